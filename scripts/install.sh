@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The main job: set up the machine, build the plug-ins and install them for the current user.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${GLOWSTACK_BUILD_DIR:-$root/build}"
+
+"$root/scripts/bootstrap.sh"
+GLOWSTACK_BUILD_DIR="$build" "$root/scripts/build.sh" -DGLOWSTACK_BUILD_TESTS=OFF
+
+artefacts="$build/formats/Glowstack_artefacts/${CMAKE_BUILD_TYPE:-Release}"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Glowstack.vst3"
+cp -R "$artefacts/VST3/Glowstack.vst3" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/Glowstack.vst3"
+echo "Standalone application: $artefacts/Standalone/Glowstack"

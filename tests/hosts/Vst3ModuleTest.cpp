@@ -1,0 +1,127 @@
+// The built VST3 module, loaded through JUCE's VST3 hosting as a host loads it.
+#include "tools/hostkit/ModuleHost.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+
+const juce::File moduleFile { GLOWSTACK_VST3_MODULE };
+
+class Vst3Module : public testing::Test
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    void SetUp() override
+    {
+        juce::String error;
+        plugin = gstk::host::loadVst3Plugin (gstk::host::vst3BundleOf (moduleFile), sampleRate, blockSize, error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return layout;
+}
+
+TEST (Vst3ModuleDescription, OneClassWithTheProductsIdentity)
+{
+    const auto descriptions = gstk::host::describeVst3Module (gstk::host::vst3BundleOf (moduleFile));
+    ASSERT_EQ (descriptions.size(), 1u);
+
+    const auto& d = descriptions.front();
+    EXPECT_EQ (d.name, "Glowstack");
+    EXPECT_EQ (d.manufacturerName, "Kestrune");
+    EXPECT_EQ (d.version, "0.5.5");
+    EXPECT_EQ (d.category, "Fx|Distortion");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+}
+
+TEST (Vst3ModuleDescription, ClassIdsEndWithTheManufacturerAndPluginCodes)
+{
+    juce::String error;
+    const auto ids = gstk::host::readVst3ClassIds (moduleFile, error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    ASSERT_EQ (ids.size(), 2u) << "the audio component and the edit controller";
+
+    for (const auto& id : ids)
+        EXPECT_EQ (std::string (id.data() + 8, 8), "KstrGstk");
+    EXPECT_NE (ids[0], ids[1]);
+}
+
+TEST_F (Vst3Module, TwelveParametersInHostOrder)
+{
+    const char* names[] { "Tube", "Class", "Mode", "Depth", "Presence", "Volume",
+                          "Bypass", "Even Harmonics", "Blocking", "Tight", "Supply", "Iron" };
+
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (parameters[i]->getName (100), juce::String (names[i])) << "index " << i;
+}
+
+TEST_F (Vst3Module, PowerIsTheBypassParameterWithTheHostValueInverted)
+{
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass, plugin->getParameters()[6]);
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+
+    // Host value 0: powered, not bypassed.
+    EXPECT_EQ (bypass->getDefaultValue(), 0.0f);
+    EXPECT_EQ (bypass->getValue(), 0.0f);
+    EXPECT_EQ (bypass->getText (0.0f, 1024), "Off");
+    EXPECT_EQ (bypass->getText (1.0f, 1024), "On");
+
+    bypass->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (bypass->getValue(), 1.0f);
+    EXPECT_EQ (bypass->getCurrentValueAsText(), "On");
+}
+
+TEST_F (Vst3Module, MonoAndStereoAcceptedMonoInStereoOutRefused)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    struct Case { juce::AudioChannelSet input, output; bool accepted; };
+    const Case cases[] { { mono, mono, true }, { stereo, stereo, true }, { mono, stereo, false }, { stereo, mono, false } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layoutOf (c.input, c.output)), c.accepted)
+            << c.input.getDescription() << " in, " << c.output.getDescription() << " out";
+}
+
+TEST_F (Vst3Module, ProcessedBlockComesBackUnchanged)
+{
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> input (2, blockSize);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (channel, i, noise (random));
+
+    juce::AudioBuffer<float> buffer (input);
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i)) << channel << ":" << i;
+
+    plugin->releaseResources();
+}
+
+} // namespace
