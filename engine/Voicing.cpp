@@ -45,6 +45,8 @@ namespace
         return middle * std::exp (4.0 * past * past * (std::log (tightTop / middle) - l / 2.0) + past * l);
     }
 
+    // Makes up part of the level a sagging supply loses (more for one tube), plus the row's own
+    // trim and the class offset.
     double levelTrim (int row, const TubeProfile& profile, int supply, float volume) noexcept
     {
         const bool singleEnded = profile.singleEnded;
