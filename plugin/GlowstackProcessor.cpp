@@ -1,5 +1,6 @@
 #include "plugin/GlowstackProcessor.h"
 
+#include "plugin/HostState.h"
 #include "plugin/Parameters.h"
 
 namespace gstk
@@ -70,9 +71,25 @@ void GlowstackProcessor::setCurrentProgram (int) {}
 const juce::String GlowstackProcessor::getProgramName (int) { return {}; }
 void GlowstackProcessor::changeProgramName (int, const juce::String&) {}
 
-// The host state is not written yet: a project keeps the default settings.
-void GlowstackProcessor::getStateInformation (juce::MemoryBlock&) {}
-void GlowstackProcessor::setStateInformation (const void*, int) {}
+void GlowstackProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = makeSavedState (parameters.copyState(), editorHeight.load (std::memory_order_relaxed), {});
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void GlowstackProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto tree = parseSavedState (data, sizeInBytes, parameters.state.getType());
+    if (! tree)
+        return;
+
+    stateLoadsStarted.fetch_add (1);
+    const auto loaded = splitSavedState (*tree);
+    editorHeight.store (loaded.editorHeight, std::memory_order_relaxed);
+    parameters.replaceState (loaded.parameters);
+    stateLoadsCompleted.fetch_add (1);
+}
 
 bool GlowstackProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

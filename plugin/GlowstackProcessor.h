@@ -57,6 +57,12 @@ private:
 
 public:
     std::atomic<int> quality { 16 }; // oversampling choice: 4, 8, 16 or 32
+    std::atomic<int> editorHeight { 0 }; // remembered editor height in pixels; 0 = none
+
+    // Raised around every host-state load: an observer that finds both equal and different from
+    // what it saw last knows that a load has been applied since.
+    std::atomic<int> stateLoadsCompleted { 0 };
+    std::atomic<int> stateLoadsStarted { 0 };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowstackProcessor)

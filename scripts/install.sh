@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: set up the machine, build the plug-ins and install them for the current user.
+# The main job: set up the machine, build the plug-ins and install them for the current user, then
+# render a short guitar phrase through the installed plug-in so there is something to listen to.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${GLOWSTACK_BUILD_DIR:-$root/build}"
@@ -13,3 +14,11 @@ rm -rf "$HOME/.vst3/Glowstack.vst3"
 cp -R "$artefacts/VST3/Glowstack.vst3" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Glowstack.vst3"
 echo "Standalone application: $artefacts/Standalone/Glowstack"
+
+demo="$build/demo"
+mkdir -p "$demo"
+"$build/tools/glowstack-testsignal" "$demo/guitar-dry.wav"
+"$build/tools/glowstack-render" --module "$HOME/.vst3/Glowstack.vst3" \
+    --in "$demo/guitar-dry.wav" --out "$demo/guitar-glowstack.wav" --set volume=7 --set depth=6
+echo "Listen to $demo/guitar-dry.wav and $demo/guitar-glowstack.wav"
+echo "Render your own: $build/tools/glowstack-render --help"

@@ -1,8 +1,10 @@
 // The built VST3 module, loaded through JUCE's VST3 hosting as a host loads it.
+#include "tools/hostkit/HostedParameters.h"
 #include "tools/hostkit/ModuleHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -87,6 +89,37 @@ TEST_F (Vst3Module, PowerIsTheBypassParameterWithTheHostValueInverted)
     bypass->setValueNotifyingHost (1.0f);
     EXPECT_EQ (bypass->getValue(), 1.0f);
     EXPECT_EQ (bypass->getCurrentValueAsText(), "On");
+}
+
+TEST_F (Vst3Module, ParametersSetByIdInTheirOwnUnits)
+{
+    struct Case
+    {
+        const char* id;
+        double plainValue;
+        const char* text; // as the plug-in shows the host value
+    };
+    const Case cases[] {
+        { "tube", 2.0, "EL84" },         { "class", 1.0, "Single-Ended" }, { "mode", 0.0, "Triode" },
+        { "depth", 0.0, "0.0" },         { "contour", 10.0, "10.0" },       { "volume", 7.5, "7.5" },
+        { "evenHarmonics", 40.0, "40" }, { "blocking", 12.5, "12.5" },      { "tight", 2.3, "2.3" },
+        { "supply", 3.0, "XL" },         { "iron", 0.0, "S" },
+        { "power", 0.0, "On" },          // bypass on: the amp is off
+        { "power", 1.0, "Off" },
+        { "tube", 9.0, "KT88" },         // choices are clamped to their last entry
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        ASSERT_TRUE (gstk::host::setHostedParameter (*plugin, c.id, c.plainValue, error)) << error;
+        auto* parameter = gstk::host::findHostedParameter (*plugin, c.id);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), c.text) << c.id << "=" << c.plainValue;
+    }
+
+    juce::String error;
+    EXPECT_FALSE (gstk::host::setHostedParameter (*plugin, "loudness", 1.0, error));
+    EXPECT_FALSE (gstk::host::setHostedParameter (*plugin, "volume", std::nan (""), error));
 }
 
 TEST_F (Vst3Module, MonoAndStereoAcceptedMonoInStereoOutRefused)
