@@ -1,9 +1,9 @@
 #include "appkit/ProductIdentity.h"
 
-// The maker's web host comes from the build (the CMake cache variable GLOWSTACK_MAKER_HOST); the
+// The maker's web host comes from the build (the CMake cache variable GLOWSTACK_WEB_HOST); the
 // release server lives on the same host.
-#ifndef GLOWSTACK_MAKER_HOST
- #error "GLOWSTACK_MAKER_HOST must name the maker's web host"
+#ifndef GLOWSTACK_WEB_HOST
+ #error "GLOWSTACK_WEB_HOST must name the maker's web host"
 #endif
 
 namespace quorvane::appkit
@@ -13,7 +13,7 @@ const ProductIdentity productIdentity {
     "Kestrune",
     "Glowstack",
     "glowstack",
-    "https://" GLOWSTACK_MAKER_HOST "/audio-tools/glowstack",
+    "https://" GLOWSTACK_WEB_HOST "/audio-tools/glowstack",
     "glowstack",
     "Glowstack",
 };

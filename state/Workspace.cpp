@@ -177,6 +177,9 @@ void Workspace::applyRestore (const juce::ValueTree& tree)
         history.reset();
 
     openGestures = 0;
+    // A drag open at the load no longer counts; a history too busy to drop its gesture closes it
+    // at the next tick.
+    strandedGesture = history.openGestureDepth() > 0;
     auto saved = savedWorkspaceTree();
 
     {

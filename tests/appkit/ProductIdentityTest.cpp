@@ -18,14 +18,14 @@ TEST (ProductIdentity, NamesPageAndIds)
         { "makerName", id.makerName, "Kestrune" },
         { "productName", id.productName, "Glowstack" },
         { "slug", id.slug, "glowstack" },
-        { "productPage", id.productPage, "https://" GLOWSTACK_MAKER_HOST "/audio-tools/glowstack" },
+        { "productPage", id.productPage, "https://" GLOWSTACK_WEB_HOST "/audio-tools/glowstack" },
         { "productId", id.productId, "glowstack" },
         { "compactName", id.compactName, "Glowstack" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.value, c.expected) << c.field;
 
-    EXPECT_FALSE (std::string_view (GLOWSTACK_MAKER_HOST).empty());
+    EXPECT_FALSE (std::string_view (GLOWSTACK_WEB_HOST).empty());
 }
 
 } // namespace
