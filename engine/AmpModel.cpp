@@ -53,10 +53,9 @@ void AmpModel::prepare (double newSampleRate, int newMaxBlock, int newFactor, in
 
     const double oversampledRate = static_cast<double> (factor) * sampleRate;
     blockerCoefficient = usableRate (oversampledRate) ? std::exp (-twoPi * 10.0 / oversampledRate) : 0.0;
-    sag.rate = sampleRate > 0.0 ? sampleRate : 48000.0;
-    blocking.rate = usableRate (oversampledRate) ? oversampledRate : 0.0;
-    midBell.rate = sampleRate;
-    midBell.channels = maxChannels;
+    sag.prepare (sampleRate);
+    blocking.prepare (oversampledRate);
+    midBell.prepare (sampleRate, maxChannels);
     subBlockCoefficient = usableRate (sampleRate)
                               ? static_cast<float> (1.0 - std::exp (-16.0 / (0.025 * sampleRate)))
                               : 1.0f;
@@ -177,8 +176,7 @@ void AmpModel::processBlock (float* const* channels, int numChannels, int n) noe
     const bool supplyActive = sagDepthTarget != 0.0f || sagDepthCurrent != 0.0f
                               || rippleDepthTarget != 0.0f || rippleDepthCurrent != 0.0f;
 
-    shaper.evenHarmonics = evenHarmonicsCurrent;
-    shaper.evenOn = std::abs (evenHarmonicsCurrent) > 0.0f;
+    shaper.setEvenHarmonics (evenHarmonicsCurrent);
 
     const float outFactor = outputGainCurrent;
     if (! initialised)
@@ -272,10 +270,8 @@ void AmpModel::runDriveAndSupply (float* const* channels, int numChannels, int n
             sag.configure (1.0f, voicing.sagAttackMs, voicing.sagReleaseMs, sagDepthCurrent);
         }
 
-        const float sagAmount = std::min (1.0f, sag.envelope) * sag.depth * sag.amount;
-        const float follow = peak / (peak + 1.0f);
-        sag.envelope += (follow - sag.envelope)
-                        * (follow > sag.envelope ? sag.attackCoefficient : sag.releaseCoefficient);
+        const float sagAmount = sag.sag();
+        sag.follow (peak);
 
         float ripple = 0.0f;
         if (rippleDepthCurrent != 0.0f)
@@ -317,8 +313,7 @@ void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcep
             approach (crossoverDepthCurrent, crossoverDepthTarget, subBlockCoefficient);
             approach (couplingFrequencyCurrent, couplingFrequencyTarget, subBlockCoefficient);
             couplingCurrent = couplingCoefficient (couplingFrequencyCurrent);
-            shaper.evenHarmonics = evenHarmonicsCurrent;
-            shaper.evenOn = std::abs (evenHarmonicsCurrent) > 0.0f;
+            shaper.setEvenHarmonics (evenHarmonicsCurrent);
         }
 
         const bool blockingActive = blockingAmountPrevious > 0.0f || blockingAmountCurrent > 0.0f;
@@ -508,7 +503,7 @@ void AmpModel::applyOutputRamp (float* const* channels, int numChannels, int n, 
 
 void AmpModel::flushStates() noexcept
 {
-    sag.envelope = flushEnvelope (sag.envelope);
+    sag.flush();
     midBell.flushDenormals();
     for (auto* filter : { &inputShelf, &outputShelf, &outputPeakA, &tightShelf, &postShelf, &postPeak,
                           &inputShelf2, &inputPeakA, &inputPeakB, &outputFirstOrderShelf, &outputPeakB })

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "engine/Envelopes.h"
+#include "engine/BlockingEnvelope.h"
 #include "engine/ModelSvf.h"
 #include "engine/Oversampler.h"
 #include "engine/PowerStageShaper.h"
 #include "engine/RampedBiquad.h"
+#include "engine/SagEnvelope.h"
 #include "engine/Voicing.h"
 
 #include <cstdint>

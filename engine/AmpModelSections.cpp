@@ -145,7 +145,7 @@ void AmpModel::runInputSection (float* const* channels, int numChannels, int n, 
                 continue;
             filters[f]->stepCoefficients();
             for (int c = 0; c < numChannels; ++c)
-                channels[c][j] = filters[f]->process (c, channels[c][j]);
+                channels[c][j] = filters[f]->processSample (c, channels[c][j]);
         }
     }
 }
@@ -185,7 +185,7 @@ void AmpModel::runMidSection (float* const* channels, int numChannels, int n, in
         if (! midBellActive)
             continue;
         for (int c = 0; c < numChannels; ++c)
-            channels[c][j] = midBell.process (c, channels[c][j]);
+            channels[c][j] = midBell.processSample (c, channels[c][j]);
     }
 }
 
@@ -215,13 +215,13 @@ void AmpModel::runPostSection (float* const* channels, int numChannels, int n, i
         {
             postShelf.stepCoefficients();
             for (int c = 0; c < numChannels; ++c)
-                channels[c][j] = postShelf.process (c, channels[c][j]);
+                channels[c][j] = postShelf.processSample (c, channels[c][j]);
         }
         if (postPeakActive)
         {
             postPeak.stepCoefficients();
             for (int c = 0; c < numChannels; ++c)
-                channels[c][j] = postPeak.process (c, channels[c][j]);
+                channels[c][j] = postPeak.processSample (c, channels[c][j]);
         }
     }
 }
@@ -283,7 +283,7 @@ void AmpModel::runOutputSection (float* const* channels, int numChannels, int n,
                 continue;
             filters[f]->stepCoefficients();
             for (int c = 0; c < numChannels; ++c)
-                channels[c][j] = filters[f]->process (c, channels[c][j]);
+                channels[c][j] = filters[f]->processSample (c, channels[c][j]);
         }
         trimCurrent += trimStep;
         for (int c = 0; c < numChannels; ++c)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RampedBiquad.h"
+#include "engine/BiquadDesign.h"
 
 namespace gstk
 {
