@@ -1,5 +1,7 @@
 #include "engine/AmpEngine.h"
 
+#include "engine/VoicingTables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -192,10 +194,10 @@ void AmpEngine::renderSegments (float* const* io, int numChannels, int m, int ke
 
         // A fading-out segment still sounds the old configuration; the continuous fields are current.
         EngineSettings sounding = settings;
-        const int row = activeKey % 16;
-        sounding.tube = row / 4;
-        sounding.singleEnded = (row / 2) % 2 != 0;
-        sounding.triode = row % 2 != 0;
+        const TubeProfile& row = voicing::tubeProfiles[static_cast<size_t> (activeKey % 16)];
+        sounding.tube = row.tube;
+        sounding.singleEnded = row.singleEnded;
+        sounding.triode = row.triode;
         sounding.iron = (activeKey % 64) / 16;
         const ModelVoicing modelVoicing = makeModelVoicing (sounding);
         const GainStaging staging = makeGainStaging (sounding);
