@@ -59,10 +59,10 @@ void ModelSvf::flushDenormals() noexcept
             continue;
         }
 
-        if (std::abs (ic1eq[c]) < 1e-15f)
+        if (static_cast<double> (std::abs (ic1eq[c])) < 1e-15)
             ic1eq[c] = 0.0f;
 
-        if (std::abs (ic2eq[c]) < 1e-15f)
+        if (static_cast<double> (std::abs (ic2eq[c])) < 1e-15)
             ic2eq[c] = 0.0f;
     }
 }

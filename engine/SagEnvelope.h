@@ -37,7 +37,7 @@ struct SagEnvelope
     // Keeps a bad or denormal-small envelope from sticking.
     void flush() noexcept
     {
-        if (! std::isfinite (envelope) || std::abs (envelope) < 1e-30f)
+        if (! std::isfinite (envelope) || static_cast<double> (std::abs (envelope)) < 1e-30)
             envelope = 0.0f;
     }
 };

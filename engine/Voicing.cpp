@@ -45,8 +45,11 @@ namespace
         return middle * std::exp (4.0 * past * past * (std::log (tightTop / middle) - l / 2.0) + past * l);
     }
 
-    double levelTrim (int row, bool singleEnded, int supply, float volume) noexcept
+    // Makes up part of the level a sagging supply loses (more for one tube), plus the row's own
+    // trim and the class offset.
+    double levelTrim (int row, const TubeProfile& profile, int supply, float volume) noexcept
     {
+        const bool singleEnded = profile.singleEnded;
         const double k = singleEnded ? singleEndedSupplyFactor : 1.0;
         const double weight = singleEnded ? trimWeightSingleEnded : trimWeightPushPull;
         double trim = std::log10 (1.0 - k * sagDepth[supply] - 0.5 * k * ripple[supply]) * (weight * -trimScale * 20.0)
@@ -55,7 +58,7 @@ namespace
 
         // The single-ended curve reads the knob as it stands, without the volume floor.
         if (singleEnded)
-            trim += interpolateCurve (sanitizeKnob (volume), singleEndedTrimCurves[row / 2]);
+            trim += interpolateCurve (sanitizeKnob (volume), singleEndedTrimCurves[profile.tube * 2 + (profile.triode ? 1 : 0)]);
 
         return trim;
     }
@@ -98,7 +101,7 @@ GainStaging makeGainStaging (const EngineSettings& settings) noexcept
     staging.presenceInGainDb = static_cast<float> (presenceSplit * presence);
     staging.presenceInQ = staging.presenceOutQ;
 
-    staging.levelTrimDb = static_cast<float> (levelTrim (row, profile.singleEnded, clampedIndex (settings.supply),
+    staging.levelTrimDb = static_cast<float> (levelTrim (row, profile, clampedIndex (settings.supply),
                                                          settings.volume));
 
     const double depth = shapedCurve (sanitizeKnob (settings.depth) / 10.0, depthSlope, depthTop);
