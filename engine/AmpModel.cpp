@@ -294,8 +294,6 @@ void AmpModel::runDriveAndSupply (float* const* channels, int numChannels, int n
 
 void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcept
 {
-    const int perSubBlock = subBlockLength * factor;
-    const float rampScale = 1.0f / static_cast<float> (perSubBlock);
     bool blockingRan = false;
     bool couplingRan = false;
 
@@ -335,27 +333,49 @@ void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcep
         couplingWasActive = couplingActive;
         couplingRan = couplingRan || couplingActive;
 
-        const bool blockingRamps = blockingAmountPrevious != blockingAmountCurrent;
-        const bool couplingRamps = couplingPrevious != couplingCurrent;
-        const float even = shaper.evenHarmonics;
-        const bool evenOn = shaper.evenOn;
-        const float crossover = crossoverDepthCurrent;
+        runPowerStagePortion (numChannels, m, portion, phase * factor, supplyActive, blockingActive, deadZone, couplingActive);
+        m += portion;
+        phase = (phase + portion) % subBlockLength;
+    }
 
-        const int first = m * factor;
-        const int last = (m + portion) * factor;
-        int i = phase * factor;   // position inside the sub-block, counted across portions
-        for (int k = first; k < last; ++k, ++i)
+    if (blockingRan)
+        blockingEnvelope = flushEnvelope (blockingEnvelope);
+    if (couplingRan)
+        for (int c = 0; c < maxChannels; ++c)
+        {
+            couplingIntegrator[c] = flushEnvelope (couplingIntegrator[c]);
+            couplingLastOutput[c] = flushEnvelope (couplingLastOutput[c]);
+        }
+}
+
+// One stretch of the power stage inside a sub-block: host samples first .. first + count - 1, the
+// first oversampled sample at `position` inside its sub-block (the ramps count across portions).
+void AmpModel::runPowerStagePortion (int numChannels, int first, int count, int position, bool supplyActive,
+                                     bool blockingActive, bool deadZone, bool couplingActive) noexcept
+{
+    const float rampScale = 1.0f / static_cast<float> (subBlockLength * factor);
+    const bool blockingRamps = blockingAmountPrevious != blockingAmountCurrent;
+    const bool couplingRamps = couplingPrevious != couplingCurrent;
+    const float even = shaper.evenHarmonics;
+    const bool evenOn = shaper.evenOn;
+    const float crossover = crossoverDepthCurrent;
+    float* const samples[maxChannels] { oversampledChannels[0], oversampledChannels[1] };
+
+    int i = position;
+    for (int host = first; host < first + count; ++host)
+    {
+        const auto h = static_cast<size_t> (host);
+        const float supply = supplyActive ? supplyGain[h] : 1.0f;
+        const float drive = supplyActive ? driveScale[h] : 1.0f;
+        const float feedback = supplyActive ? feedbackScale[h] : 1.0f;
+
+        for (int k = host * factor; k < (host + 1) * factor; ++k, ++i)
         {
             const float r = static_cast<float> (i + 1) * rampScale;
             if (blockingActive && blockingRamps)
                 blocking.configure (std::clamp (blockingAmountPrevious + (blockingAmountCurrent - blockingAmountPrevious) * r,
                                                 0.0f, 100.0f),
                                     voicing.blockingAttackMs, voicing.blockingReleaseMs);
-
-            const size_t host = static_cast<size_t> (k / factor);
-            const float supply = supplyActive ? supplyGain[host] : 1.0f;
-            const float drive = supplyActive ? driveScale[host] : 1.0f;
-            const float feedback = supplyActive ? feedbackScale[host] : 1.0f;
 
             if (couplingActive)
             {
@@ -367,7 +387,7 @@ void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcep
                 float peak = 0.0f;
                 for (int c = 0; c < numChannels; ++c)
                 {
-                    float& sample = oversampled[c][static_cast<size_t> (k)];
+                    float& sample = samples[c][k];
                     const float u0 = sample - couplingIntegrator[c] - couplingLastOutput[c] * gc;
                     const float cc = (std::abs (u0) - dead) * drive;
                     float v = 0.0f;
@@ -375,8 +395,8 @@ void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcep
                     {
                         // Positive root of v² + (fb + 1 - c) v - c = 0, in the form that does not cancel.
                         const float a = fb + 1.0f - cc;
-                        const float s = std::sqrt (a * a + 4.0f * cc);
-                        v = a >= 0.0f ? 2.0f * cc / (s + a) : (s - a) * 0.5f;
+                        const float root = std::sqrt (a * a + 4.0f * cc);
+                        v = a >= 0.0f ? 2.0f * cc / (root + a) : (root - a) * 0.5f;
                     }
                     const float y = v / (v + 1.0f);
                     const float ys = std::copysign (y, u0);
@@ -398,41 +418,25 @@ void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcep
                 float peak = 0.0f;
                 for (int c = 0; c < numChannels; ++c)
                 {
-                    float& sample = oversampled[c][static_cast<size_t> (k)];
-                    float x = sample;
+                    float x = samples[c][k];
                     if (deadZone)
                         x = std::copysign (std::max (std::abs (x) - dead, 0.0f), x);
-                    sample = shaper.shape (x * drive) * supply;
-                    peak = std::max (peak, std::abs (sample));
+                    samples[c][k] = shaper.shape (x * drive) * supply;
+                    peak = std::max (peak, std::abs (samples[c][k]));
                 }
                 blockingEnvelope += (peak - blockingEnvelope)
                                     * (peak > blockingEnvelope ? blocking.attackCoefficient : blocking.releaseCoefficient);
                 const float wAfter = 1.0f / (blockingEnvelope * blocking.amount + 1.0f);
                 for (int c = 0; c < numChannels; ++c)
-                    oversampled[c][static_cast<size_t> (k)] *= wAfter;
+                    samples[c][k] *= wAfter;
             }
             else
             {
                 for (int c = 0; c < numChannels; ++c)
-                {
-                    float& sample = oversampled[c][static_cast<size_t> (k)];
-                    sample = shaper.shape (sample * drive) * supply;
-                }
+                    samples[c][k] = shaper.shape (samples[c][k] * drive) * supply;
             }
         }
-
-        m += portion;
-        phase = (phase + portion) % subBlockLength;
     }
-
-    if (blockingRan)
-        blockingEnvelope = flushEnvelope (blockingEnvelope);
-    if (couplingRan)
-        for (int c = 0; c < maxChannels; ++c)
-        {
-            couplingIntegrator[c] = flushEnvelope (couplingIntegrator[c]);
-            couplingLastOutput[c] = flushEnvelope (couplingLastOutput[c]);
-        }
 }
 
 void AmpModel::runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive) noexcept
@@ -453,14 +457,19 @@ void AmpModel::runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool 
         float low = ironLow[c];
         float high = ironHigh[c];
 
+        if (shapeFirst)   // the power stage had nothing to do but the shaper
+            for (int host = 0; host < n; ++host)
+            {
+                const auto h = static_cast<size_t> (host);
+                const float drive = supplyActive ? driveScale[h] : 1.0f;
+                const float supply = supplyActive ? supplyGain[h] : 1.0f;
+                for (int k = host * factor; k < (host + 1) * factor; ++k)
+                    samples[k] = shaper.shape (samples[k] * drive) * supply;
+            }
+
         for (int k = 0; k < total; ++k)
         {
-            float x = samples[k];
-            if (shapeFirst)
-            {
-                const size_t host = static_cast<size_t> (k / factor);
-                x = shaper.shape (x * (supplyActive ? driveScale[host] : 1.0f)) * (supplyActive ? supplyGain[host] : 1.0f);
-            }
+            const float x = samples[k];
 
             const double d = static_cast<double> (x) - input + blockerCoefficient * state;
             state = d;
