@@ -333,7 +333,11 @@ void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcep
         couplingWasActive = couplingActive;
         couplingRan = couplingRan || couplingActive;
 
-        runPowerStagePortion (numChannels, m, portion, phase * factor, supplyActive, blockingActive, deadZone, couplingActive);
+        // The channel count is fixed at compile time so that the per-channel states stay in registers.
+        if (numChannels == 2)
+            runPowerStagePortion<2> (m, portion, phase * factor, supplyActive, blockingActive, deadZone, couplingActive);
+        else if (numChannels == 1)
+            runPowerStagePortion<1> (m, portion, phase * factor, supplyActive, blockingActive, deadZone, couplingActive);
         m += portion;
         phase = (phase + portion) % subBlockLength;
     }
@@ -350,7 +354,8 @@ void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcep
 
 // One stretch of the power stage inside a sub-block: host samples first .. first + count - 1, the
 // first oversampled sample at `position` inside its sub-block (the ramps count across portions).
-void AmpModel::runPowerStagePortion (int numChannels, int first, int count, int position, bool supplyActive,
+template <int numChannels>
+void AmpModel::runPowerStagePortion (int first, int count, int position, bool supplyActive,
                                      bool blockingActive, bool deadZone, bool couplingActive) noexcept
 {
     const float rampScale = 1.0f / static_cast<float> (subBlockLength * factor);
@@ -360,6 +365,14 @@ void AmpModel::runPowerStagePortion (int numChannels, int first, int count, int 
     const bool evenOn = shaper.evenOn;
     const float crossover = crossoverDepthCurrent;
     float* const samples[maxChannels] { oversampledChannels[0], oversampledChannels[1] };
+
+    // The recursive states live in locals for the loop: as members they would be stored and
+    // reloaded every sample, which lengthens the one chain of dependent operations that sets the
+    // speed of this stage.
+    float integrator[maxChannels] { couplingIntegrator[0], couplingIntegrator[1] };
+    float lastOutputs[maxChannels] { couplingLastOutput[0], couplingLastOutput[1] };
+    float envelope = blockingEnvelope;
+    float envelopeAmount = blocking.amount;
 
     int i = position;
     for (int host = first; host < first + count; ++host)
@@ -373,22 +386,27 @@ void AmpModel::runPowerStagePortion (int numChannels, int first, int count, int 
         {
             const float r = static_cast<float> (i + 1) * rampScale;
             if (blockingActive && blockingRamps)
+            {
                 blocking.configure (std::clamp (blockingAmountPrevious + (blockingAmountCurrent - blockingAmountPrevious) * r,
                                                 0.0f, 100.0f),
                                     voicing.blockingAttackMs, voicing.blockingReleaseMs);
+                envelopeAmount = blocking.amount;
+            }
+            const float attack = blocking.attackCoefficient;
+            const float release = blocking.releaseCoefficient;
 
             if (couplingActive)
             {
                 const float gc = 0.5f * (couplingRamps ? couplingPrevious + (couplingCurrent - couplingPrevious) * r
                                                        : couplingCurrent);
-                const float w = blockingActive ? 1.0f / (blockingEnvelope * blocking.amount + 1.0f) : 1.0f;
+                const float w = blockingActive ? 1.0f / (envelope * envelopeAmount + 1.0f) : 1.0f;
                 const float dead = deadZone ? (1.0f - w) * (1.0f - w) * crossover : 0.0f;
                 const float fb = w * gc * feedback;
                 float peak = 0.0f;
                 for (int c = 0; c < numChannels; ++c)
                 {
                     float& sample = samples[c][k];
-                    const float u0 = sample - couplingIntegrator[c] - couplingLastOutput[c] * gc;
+                    const float u0 = sample - integrator[c] - lastOutputs[c] * gc;
                     const float cc = (std::abs (u0) - dead) * drive;
                     float v = 0.0f;
                     if (cc > 0.0f)
@@ -402,18 +420,17 @@ void AmpModel::runPowerStagePortion (int numChannels, int first, int count, int 
                     const float ys = std::copysign (y, u0);
                     const float out = evenOn ? ys + even * y : ys;
                     const float lastOutput = ys * supply * w;
-                    couplingIntegrator[c] += (couplingLastOutput[c] + lastOutput) * gc;
-                    couplingLastOutput[c] = lastOutput;
+                    integrator[c] += (lastOutputs[c] + lastOutput) * gc;
+                    lastOutputs[c] = lastOutput;
                     sample = w * supply * out;
                     peak = std::max (peak, std::abs (supply * out));
                 }
                 if (blockingActive)
-                    blockingEnvelope += (peak - blockingEnvelope)
-                                        * (peak > blockingEnvelope ? blocking.attackCoefficient : blocking.releaseCoefficient);
+                    envelope += (peak - envelope) * (peak > envelope ? attack : release);
             }
             else if (blockingActive)
             {
-                const float w = 1.0f / (blockingEnvelope * blocking.amount + 1.0f);
+                const float w = 1.0f / (envelope * envelopeAmount + 1.0f);
                 const float dead = (1.0f - w) * (1.0f - w) * crossover;
                 float peak = 0.0f;
                 for (int c = 0; c < numChannels; ++c)
@@ -424,9 +441,8 @@ void AmpModel::runPowerStagePortion (int numChannels, int first, int count, int 
                     samples[c][k] = shaper.shape (x * drive) * supply;
                     peak = std::max (peak, std::abs (samples[c][k]));
                 }
-                blockingEnvelope += (peak - blockingEnvelope)
-                                    * (peak > blockingEnvelope ? blocking.attackCoefficient : blocking.releaseCoefficient);
-                const float wAfter = 1.0f / (blockingEnvelope * blocking.amount + 1.0f);
+                envelope += (peak - envelope) * (peak > envelope ? attack : release);
+                const float wAfter = 1.0f / (envelope * envelopeAmount + 1.0f);
                 for (int c = 0; c < numChannels; ++c)
                     samples[c][k] *= wAfter;
             }
@@ -437,6 +453,13 @@ void AmpModel::runPowerStagePortion (int numChannels, int first, int count, int 
             }
         }
     }
+
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        couplingIntegrator[c] = integrator[c];
+        couplingLastOutput[c] = lastOutputs[c];
+    }
+    blockingEnvelope = envelope;
 }
 
 void AmpModel::runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive) noexcept

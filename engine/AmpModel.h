@@ -56,8 +56,9 @@ private:
     void processBlock (float* const* channels, int numChannels, int n) noexcept;
     void runDriveAndSupply (float* const* channels, int numChannels, int n) noexcept;
     void runPowerStage (int numChannels, int n, bool supplyActive) noexcept;
-    void runPowerStagePortion (int numChannels, int first, int count, int position, bool supplyActive,
-                               bool blockingActive, bool deadZone, bool couplingActive) noexcept;
+    template <int numChannels>
+    void runPowerStagePortion (int first, int count, int position, bool supplyActive, bool blockingActive,
+                               bool deadZone, bool couplingActive) noexcept;
     void runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive) noexcept;
     void applyOutputRamp (float* const* channels, int numChannels, int n, float outFactor) noexcept;
     void flushStates() noexcept;
