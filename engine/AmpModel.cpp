@@ -224,7 +224,7 @@ void AmpModel::processBlock (float* const* channels, int numChannels, int n) noe
 
     if (! powerStageIdle)
         runPowerStage (numChannels, n, supplyActive);
-    runBlockerAndIron (numChannels, n, powerStageIdle, supplyActive);
+    runBlockerAndIron (numChannels, n, powerStageIdle, supplyActive, ironActive);
 
     oversampler.downsample (oversampledChannels, numChannels, n, channels);
 
@@ -462,11 +462,10 @@ void AmpModel::runPowerStagePortion (int first, int count, int position, bool su
     blockingEnvelope = envelope;
 }
 
-void AmpModel::runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive) noexcept
+void AmpModel::runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive, bool ironActive) noexcept
 {
     const int total = n * factor;
     const double fo = static_cast<double> (factor) * sampleRate;
-    const bool ironActive = ironWasActive;
     const float lowCoefficient = ironActive ? static_cast<float> (1.0 - std::exp (-twoPi * voicing.ironLowFrequency / fo)) : 0.0f;
     const float highCoefficient = ironActive ? static_cast<float> (1.0 - std::exp (-twoPi * voicing.ironHighFrequency / fo)) : 0.0f;
     const float ironDrive = std::max (voicing.ironDrive, 0.1f);

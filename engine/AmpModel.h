@@ -59,7 +59,7 @@ private:
     template <int numChannels>
     void runPowerStagePortion (int first, int count, int position, bool supplyActive, bool blockingActive,
                                bool deadZone, bool couplingActive) noexcept;
-    void runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive) noexcept;
+    void runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive, bool ironActive) noexcept;
     void applyOutputRamp (float* const* channels, int numChannels, int n, float outFactor) noexcept;
     void flushStates() noexcept;
     void clearChannel (int channel) noexcept;
