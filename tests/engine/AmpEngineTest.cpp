@@ -140,46 +140,67 @@ TEST (AmpEngine, PowerOffFromTheStartIsTheInputDelayedByTheLatency)
         }
 }
 
-// A tube change: the old configuration fades out, then silence, then the new one fades in. The
-// mute multiplies the model's own output by (float) r * (1 / (float) fadeLength).
+// A change of tube, class, mode, transformer or oversampling: the old configuration fades out, then
+// silence, then the new one fades in. The mute multiplies the model's own output by
+// (float) r * (1 / (float) fadeLength); a new oversampling slot starts from a reset model.
 TEST (AmpEngine, ConfigurationChangeFadesOutHoldsAndFadesIn)
 {
+    constexpr int slotFactor[] { 16, 4, 8, 32 };
+    struct Case { const char* what; void (*change) (gstk::EngineSettings&); };
+    const Case cases[] {
+        { "tube", [] (gstk::EngineSettings& s) { s.tube = 0; } },
+        { "class", [] (gstk::EngineSettings& s) { s.singleEnded = true; } },
+        { "mode", [] (gstk::EngineSettings& s) { s.triode = true; } },
+        { "iron", [] (gstk::EngineSettings& s) { s.iron = 1; } },
+        { "oversampling", [] (gstk::EngineSettings& s) { s.oversamplingSlot = 3; } },
+    };
+
     for (const auto& r : rates)
-    {
-        const int switchAt = 10 * r.block;
-        const int length = switchAt + 2 * r.fade + r.hold + 4 * r.block;
-        const std::vector<Signal> input { noise (static_cast<size_t> (length), 3), noise (static_cast<size_t> (length), 4) };
-        const auto settingsAt = [&] (int start) { return start < switchAt ? sixL6() : el34(); };
+        for (const auto& k : cases)
+        {
+            const auto before = el34();
+            auto after = before;
+            k.change (after);
 
-        gstk::AmpEngine engine, keepsOld;
-        engine.prepare (r.rate, 512, 2);
-        keepsOld.prepare (r.rate, 512, 2);
-        const auto output = render (engine, input, r.block, settingsAt);
-        const auto old = render (keepsOld, input, r.block, [] (int) { return sixL6(); });
+            const int switchAt = 10 * r.block;
+            const int fadedOut = switchAt + r.fade;
+            const int length = fadedOut + r.fade + r.hold + 4 * r.block;
+            const std::vector<Signal> input { noise (static_cast<size_t> (length), 3), noise (static_cast<size_t> (length), 4) };
+            const auto settingsAt = [&] (int start) { return start < switchAt ? before : after; };
 
-        auto processed = input;
-        ReferenceModel reference (r.rate, 512, 16);
-        for (int start = 0; start < length; start += r.block)
-            reference.run (processed, start, r.block, start < switchAt + r.fade ? sixL6() : el34());
+            gstk::AmpEngine engine, keepsOld;
+            engine.prepare (r.rate, 512, 2);
+            keepsOld.prepare (r.rate, 512, 2);
+            const auto output = render (engine, input, r.block, settingsAt);
+            const auto old = render (keepsOld, input, r.block, [&] (int) { return before; });
 
-        const float step = 1.0f / static_cast<float> (r.fade);
-        for (size_t c = 0; c < 2; ++c)
-            for (int i = 0; i < length; ++i)
-            {
-                const auto at = static_cast<size_t> (i);
-                float expected = old[c][at];
-                if (i >= switchAt && i < switchAt + r.fade)
-                    expected = old[c][at] * (static_cast<float> (switchAt + r.fade - 1 - i) * step);
-                else if (i >= switchAt + r.fade && i < switchAt + r.fade + r.hold)
-                    expected = 0.0f;
-                else if (i >= switchAt + r.fade + r.hold && i < switchAt + 2 * r.fade + r.hold)
-                    expected = processed[c][at] * (static_cast<float> (i - (switchAt + r.fade + r.hold) + 1) * step);
-                else if (i >= switchAt + r.fade)
-                    expected = processed[c][at];   // back at unity: nothing applied
-                ASSERT_EQ (output[c][at], expected) << r.rate << " Hz, channel " << c << ", sample " << i - switchAt
-                                                    << " after the switch";
-            }
-    }
+            // What the sounding model gives before any gain: the same model carries on through the
+            // hold unless the oversampling slot changed.
+            auto processed = input;
+            ReferenceModel first (r.rate, 512, 16);
+            ReferenceModel second (r.rate, 512, slotFactor[after.oversamplingSlot]);
+            const bool newSlot = after.oversamplingSlot != before.oversamplingSlot;
+            for (int start = 0; start < length; start += r.block)
+                (start >= fadedOut && newSlot ? second : first).run (processed, start, r.block, start < fadedOut ? before : after);
+
+            const float step = 1.0f / static_cast<float> (r.fade);
+            for (size_t c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto at = static_cast<size_t> (i);
+                    float expected = old[c][at];
+                    if (i >= switchAt && i < fadedOut)
+                        expected = old[c][at] * (static_cast<float> (fadedOut - 1 - i) * step);
+                    else if (i >= fadedOut && i < fadedOut + r.hold)
+                        expected = 0.0f;
+                    else if (i >= fadedOut + r.hold && i < fadedOut + r.hold + r.fade)
+                        expected = processed[c][at] * (static_cast<float> (i - (fadedOut + r.hold) + 1) * step);
+                    else if (i >= fadedOut)
+                        expected = processed[c][at];   // back at unity: nothing applied
+                    ASSERT_EQ (output[c][at], expected) << k.what << " at " << r.rate << " Hz, channel " << c
+                                                        << ", sample " << i - switchAt << " after the switch";
+                }
+        }
 }
 
 // Knobs, supply, even harmonics and blocking glide inside the model: the engine passes the model's

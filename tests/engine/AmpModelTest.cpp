@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -165,6 +166,53 @@ TEST (AmpModel, ChannelThatDropsOutComesBackFromSilence)
     for (size_t i = 0; i < back; ++i)
         keptDiffers = keptDiffers || ! sameBits (keptBackRight[i], freshRight[i]);
     EXPECT_TRUE (keptDiffers);
+}
+
+// With every gain, amount and supply value at 0 nothing but the oversampled shaper and the 10 Hz
+// offset blocker touches the audio: no filter section, ramp or supply term may leave a trace.
+TEST (AmpModel, NeutralVoicingIsTheOversampledShaperAndOffsetBlockerAlone)
+{
+    const double rate = 48000.0;
+    const int factor = 8, block = 256, blocks = 12;
+    gstk::AmpModel model;
+    model.prepare (rate, block, factor, 32);
+    model.applyVoicing (gstk::GainStaging {}, gstk::ModelVoicing {});
+
+    gstk::Oversampler oversampler;
+    oversampler.prepare (factor, 2, 32);
+    const gstk::PowerStageShaper shaper;
+    const double blocker = std::exp (-6.283185307179586 * 10.0 / (factor * rate));
+    double blockerInput[2] {}, blockerState[2] {};
+
+    std::vector<Signal> up (2, Signal (static_cast<size_t> (factor * block)));
+    for (int b = 0; b < blocks; ++b)
+    {
+        Signal left = noise (block, static_cast<unsigned> (10 + b)), right = noise (block, static_cast<unsigned> (40 + b));
+        Signal expectedLeft = left, expectedRight = right;
+
+        float* io[2] { left.data(), right.data() };
+        ASSERT_TRUE (model.process (io, 2, block));
+
+        float* in[2] { expectedLeft.data(), expectedRight.data() };
+        float* over[2] { up[0].data(), up[1].data() };
+        oversampler.upsample (in, 2, block, over);
+        for (int c = 0; c < 2; ++c)
+            for (auto& x : up[static_cast<size_t> (c)])
+            {
+                const float shaped = shaper.shape (x);
+                const double d = static_cast<double> (shaped) - blockerInput[c] + blocker * blockerState[c];
+                blockerState[c] = d;
+                blockerInput[c] = shaped;
+                x = static_cast<float> (d);
+            }
+        oversampler.downsample (over, 2, block, in);
+
+        for (size_t i = 0; i < static_cast<size_t> (block); ++i)
+        {
+            ASSERT_TRUE (sameBits (left[i], expectedLeft[i])) << "block " << b << ", sample " << i;
+            ASSERT_TRUE (sameBits (right[i], expectedRight[i])) << "block " << b << ", sample " << i;
+        }
+    }
 }
 
 } // namespace
