@@ -153,12 +153,23 @@ void AmpModel::processBlock (float* const* channels, int numChannels, int n) noe
     if (n < 1)
         return;
 
-    const float blockCoefficient = (! initialised || ! usableRate (sampleRate))
-                                       ? 1.0f
-                                       : static_cast<float> (1.0 - std::exp (-n / (0.025 * sampleRate)));
-    approach (inputGainCurrent, inputGainTarget, blockCoefficient);
-    approach (outputGainCurrent, outputGainTarget, blockCoefficient);
-    approach (ironAmountCurrent, ironAmountTarget, blockCoefficient);
+    if (initialised)
+    {
+        const float blockCoefficient = usableRate (sampleRate)
+                                           ? static_cast<float> (1.0 - std::exp (-n / (0.025 * sampleRate)))
+                                           : 1.0f;
+        approach (inputGainCurrent, inputGainTarget, blockCoefficient);
+        approach (outputGainCurrent, outputGainTarget, blockCoefficient);
+        approach (ironAmountCurrent, ironAmountTarget, blockCoefficient);
+    }
+    else
+    {
+        // Exactly at the targets, whatever an earlier run left behind: a full step from a stale
+        // value can miss the target by a rounding, and a restarted model must sound like a new one.
+        inputGainCurrent = inputGainTarget;
+        outputGainCurrent = outputGainTarget;
+        ironAmountCurrent = ironAmountTarget;
+    }
 
     if (! initialised)
     {

@@ -566,35 +566,44 @@ TEST (AmpEngine, SilenceGivesExactZerosAndABurstDiesOutToExactZero)
 
 TEST (AmpEngine, RestartPlaysLikeAFreshPrepare)
 {
-    const std::vector<Signal> warmUp { noise (20000, 19), noise (20000, 20) };
+    // Every model runs during the warm-up, loud and with another voicing, so that each carries
+    // state and smoothed values that a fresh engine does not have.
+    const std::vector<Signal> warmUp { noise (30000, 19, 0.9f), noise (30000, 20, 0.9f) };
     const std::vector<Signal> input { noise (20000, 21), noise (20000, 22) };
     const auto changing = [] (int start)
     {
         auto s = el34();
-        s.tube = (start / 5000) % 4;
+        s.tube = 3 - (start / 5000) % 4;
+        s.volume = 10.0f;
+        s.iron = 0;
+        s.supply = 0;
         s.oversamplingSlot = (start / 7000) % 4;
         s.powerOn = (start / 9000) % 2 == 0;
         return s;
     };
-    const auto steady = [] (int start)
+
+    for (const int slot : { 0, 1, 2, 3 })
     {
-        auto s = sixL6();
-        s.oversamplingSlot = 3;
-        s.volume = start < 5000 ? 8.0f : 3.0f;
-        return s;
-    };
+        const auto steady = [slot] (int start)
+        {
+            auto s = sixL6();
+            s.oversamplingSlot = slot;
+            s.volume = start < 5000 ? 6.0f : 3.0f;
+            return s;
+        };
 
-    gstk::AmpEngine used, fresh;
-    used.prepare (48000.0, 512, 2);
-    render (used, warmUp, 500, changing);
-    used.restart();
-    fresh.prepare (48000.0, 512, 2);
+        gstk::AmpEngine used, fresh;
+        used.prepare (48000.0, 512, 2);
+        render (used, warmUp, 500, changing);
+        used.restart();
+        fresh.prepare (48000.0, 512, 2);
 
-    const auto expected = render (fresh, input, 500, steady);
-    const auto output = render (used, input, 500, steady);
-    for (size_t c = 0; c < 2; ++c)
-        for (size_t i = 0; i < input[0].size(); ++i)
-            ASSERT_TRUE (sameBits (output[c][i], expected[c][i])) << "channel " << c << ", sample " << i;
+        const auto expected = render (fresh, input, 500, steady);
+        const auto output = render (used, input, 500, steady);
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < input[0].size(); ++i)
+                ASSERT_TRUE (sameBits (output[c][i], expected[c][i])) << "slot " << slot << ", channel " << c << ", sample " << i;
+    }
 }
 
 } // namespace
