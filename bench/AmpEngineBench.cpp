@@ -1,5 +1,6 @@
 // The engine at default settings, stereo, 48 kHz, 512-sample blocks, for each oversampling factor
-// and with the power off. "core_percent" is the share of one core that one second of audio takes.
+// and with the power off. "core_percent" is the share of one core that one second of audio takes;
+// the library prints an inverted rate with a time unit, so "4.1s" reads 4.1 % and "8m" 0.008 %.
 
 #include "engine/AmpEngine.h"
 
