@@ -2,6 +2,7 @@
 
 #include "plugin/HostState.h"
 #include "plugin/Parameters.h"
+#include "state/SettingsKeys.h"
 
 namespace gstk
 {
@@ -10,7 +11,8 @@ GlowstackProcessor::GlowstackProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "GlowstackState", createParameterLayout())
+      parameters (*this, nullptr, "GlowstackState", createParameterLayout()),
+      settingsStore (prefs::sharedStore())
 {
     const auto raw = [this] (ParameterIndex index) { return parameters.getRawParameterValue (parameterId (index)); };
 
@@ -28,13 +30,34 @@ GlowstackProcessor::GlowstackProcessor()
     rawValues.supply = raw (P::supply);
     rawValues.iron = raw (P::iron);
     powerParameter = parameters.getParameter (parameterId (P::power));
+
+    if (settingsStore != nullptr && settingsStore->file != nullptr)
+    {
+        const int chosen = parseQuality (settingsStore->file->getValue (prefs::keys::quality, prefs::keys::defaultQuality));
+        quality = chosen == 4 || chosen == 8 || chosen == 32 ? chosen : 16;
+    }
+
+    // Power stays out of everything the Workspace captures, stores or applies.
+    workspace = std::make_unique<Workspace> (parameters, parameterId (P::power));
 }
 
+// The members go in reverse declaration order: the Workspace first, the parameter tree last.
 GlowstackProcessor::~GlowstackProcessor() = default;
 
 const juce::String GlowstackProcessor::getName() const { return "Glowstack"; }
 
-void GlowstackProcessor::prepareToPlay (double, int) {}
+void GlowstackProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engineChannels = juce::jlimit (1, 2, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, engineChannels);
+
+    preparedSampleRate.store (sampleRate, std::memory_order_relaxed);
+    preparedLatency.store (engine.latency(), std::memory_order_relaxed);
+    previousBlockOffline = isNonRealtime();
+
+    if (engine.latency() != getLatencySamples())
+        setLatencySamples (engine.latency());
+}
 
 void GlowstackProcessor::releaseResources() {}
 
@@ -48,20 +71,46 @@ void GlowstackProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
     processAudio (buffer, true);
 }
 
-void GlowstackProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool)
+void GlowstackProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        if (channel < buffer.getNumChannels())
-            buffer.clear (channel, 0, buffer.getNumSamples());
+    const int inputs = getTotalNumInputChannels();
+    const int outputs = getTotalNumOutputChannels();
+    for (int channel = inputs; channel < outputs && channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    const int n = juce::jmin (inputs, outputs, buffer.getNumChannels(), 2);
+    const auto s = currentSettings();
+    const bool powerOn = s.powerOn && ! bypassed;
+
+    // A bounce always runs the finest model. JUCE's VST3 wrapper switches to offline from one
+    // block to the next without preparing again, so the engine restarts here; without that the
+    // bounce would begin with the mute of a model change.
+    const bool offline = isNonRealtime();
+    if (offline != previousBlockOffline)
+    {
+        engine.restart();
+        previousBlockOffline = offline;
+    }
+    const auto e = engineSettingsFor (s, powerOn, offline ? false : s.eco, offline ? 32 : s.quality);
+
+    if (n >= 1)
+        engine.process (buffer.getArrayOfWritePointers(), juce::jmin (n, engineChannels), buffer.getNumSamples(), e);
 }
 
 double GlowstackProcessor::getTailLengthSeconds() const { return 0.5; }
 bool GlowstackProcessor::acceptsMidi() const { return false; }
 bool GlowstackProcessor::producesMidi() const { return false; }
+
+void GlowstackProcessor::reset()
+{
+    engine.reset();
+}
+
 juce::AudioProcessorParameter* GlowstackProcessor::getBypassParameter() const { return powerParameter; }
 
+// The editor comes later; until then hosts show their generic parameter view.
 juce::AudioProcessorEditor* GlowstackProcessor::createEditor() { return nullptr; }
 bool GlowstackProcessor::hasEditor() const { return false; }
 
@@ -73,7 +122,8 @@ void GlowstackProcessor::changeProgramName (int, const juce::String&) {}
 
 void GlowstackProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = makeSavedState (parameters.copyState(), editorHeight.load (std::memory_order_relaxed), {});
+    const auto state = makeSavedState (parameters.copyState(), editorHeight.load (std::memory_order_relaxed),
+                                       workspace->stateTree());
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -88,6 +138,7 @@ void GlowstackProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto loaded = splitSavedState (*tree);
     editorHeight.store (loaded.editorHeight, std::memory_order_relaxed);
     parameters.replaceState (loaded.parameters);
+    workspace->restore (loaded.workspace);
     stateLoadsCompleted.fetch_add (1);
 }
 

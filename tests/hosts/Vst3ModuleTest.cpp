@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -133,28 +132,6 @@ TEST_F (Vst3Module, MonoAndStereoAcceptedMonoInStereoOutRefused)
     for (const auto& c : cases)
         EXPECT_EQ (plugin->checkBusesLayoutSupported (layoutOf (c.input, c.output)), c.accepted)
             << c.input.getDescription() << " in, " << c.output.getDescription() << " out";
-}
-
-TEST_F (Vst3Module, ProcessedBlockComesBackUnchanged)
-{
-    plugin->prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> input (2, blockSize);
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (channel, i, noise (random));
-
-    juce::AudioBuffer<float> buffer (input);
-    juce::MidiBuffer midi;
-    plugin->processBlock (buffer, midi);
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i)) << channel << ":" << i;
-
-    plugin->releaseResources();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -79,7 +80,10 @@ TEST (HostState, DefaultStateHasTheVersionAndTwelveParametersInIdOrder)
     juce::StringArray ids;
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         ids.add (child->getStringAttribute ("id"));
-    EXPECT_EQ (ids, juce::StringArray (expectedOrder));
+    EXPECT_EQ (ids.joinIntoString (" "), juce::StringArray (expectedOrder, 12).joinIntoString (" "));
+
+    ASSERT_EQ (xml->getNumChildElements(), 13);
+    EXPECT_TRUE (xml->getChildElement (12)->hasTagName ("Workspace")) << "the Workspace comes last";
 }
 
 TEST (HostState, RestoredIntoAnotherProcessorGivesTheSameParametersAndHeight)
@@ -101,6 +105,64 @@ TEST (HostState, RestoredIntoAnotherProcessorGivesTheSameParametersAndHeight)
     EXPECT_EQ (second.stateLoadsStarted.load(), 1);
     EXPECT_EQ (second.stateLoadsCompleted.load(), 1);
     EXPECT_EQ (save (second), save (first));
+}
+
+juce::ValueTree workspaceOf (GlowstackProcessor& processor)
+{
+    const auto xml = savedXml (processor);
+    if (auto* child = xml->getChildByName ("Workspace"))
+        return juce::ValueTree::fromXml (*child);
+    return {};
+}
+
+// A host may load on its own thread; the Workspace then applies the registers later on the
+// message thread, and a save in between must give the loaded registers back.
+TEST (HostState, WorkspaceTravelsWithTheStateAlsoWhileItsRestoreIsPending)
+{
+    GlowstackProcessor first;
+    setPlainValue (first, "tube", 3.0f);
+    first.workspace->history.store (2, first.workspace->captureState(), "stored");
+    setPlainValue (first, "tube", 0.0f);
+    first.workspace->history.select (1);
+    first.workspace->updateSavedState();
+    const auto blob = save (first);
+    const auto saved = workspaceOf (first);
+    ASSERT_TRUE (saved.isValid());
+
+    GlowstackProcessor second;
+    const auto workspaceBefore = workspaceOf (second);
+    ASSERT_FALSE (workspaceBefore.isEquivalentTo (saved)) << "the test needs registers that differ";
+
+    std::thread host ([&] { load (second, blob); });
+    host.join();
+    EXPECT_TRUE (workspaceOf (second).isEquivalentTo (saved)) << "pending";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (workspaceOf (second).isEquivalentTo (saved)) << "applied";
+    EXPECT_EQ (second.stateLoadsStarted.load(), 1);
+    EXPECT_EQ (second.stateLoadsCompleted.load(), 1);
+    EXPECT_EQ (plainValue (second, "tube"), 0.0f);
+}
+
+TEST (HostState, AStateWithoutWorkspaceLoadsTheParametersAndResetsTheRegisters)
+{
+    GlowstackProcessor used, fresh;
+    setPlainValue (used, "depth", 9.0f);
+    used.workspace->history.store (3, used.workspace->captureState(), "stored");
+    used.workspace->updateSavedState();
+    ASSERT_FALSE (workspaceOf (used).isEquivalentTo (workspaceOf (fresh)));
+
+    const auto blob = blobOf (xmlDocument ("<GlowstackState stateVersion=\"2\"><PARAM id=\"depth\" value=\"2.0\"/></GlowstackState>"));
+    for (auto* processor : { &used, &fresh })
+        load (*processor, blob);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (plainValue (used, "depth"), 2.0f);
+    EXPECT_EQ (used.stateLoadsStarted.load(), 1);
+    EXPECT_EQ (used.stateLoadsCompleted.load(), 1);
+    for (auto* processor : { &used, &fresh })
+        processor->workspace->updateSavedState();
+    EXPECT_TRUE (workspaceOf (used).isEquivalentTo (workspaceOf (fresh)));
 }
 
 TEST (HostState, UnreadableBlobsChangeNothing)

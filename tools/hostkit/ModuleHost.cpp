@@ -40,6 +40,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bun
     return format.createInstanceFromDescription (descriptions.front(), sampleRate, blockSize, error);
 }
 
+juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostedState)
+{
+    juce::MemoryBlock component;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), static_cast<int> (hostedState.getSize())))
+        if (const auto* element = xml->getChildByName ("IComponent"))
+            if (! component.fromBase64Encoding (element->getAllSubText()))
+                component.reset();
+    return component;
+}
+
 std::vector<std::array<char, 16>> readVst3ClassIds (const juce::File& moduleFile, juce::String& error)
 {
     std::vector<std::array<char, 16>> ids;

@@ -21,6 +21,11 @@ std::vector<juce::PluginDescription> describeVst3Module (const juce::File& bundl
 std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bundle, double sampleRate,
                                                            int blockSize, juce::String& error);
 
+// The audio component's own state inside the state blob JUCE's VST3 hosting writes (the bytes the
+// plug-in's getStateInformation gave, followed by what the VST3 wrapper appends). Empty when the
+// blob holds none.
+juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostedState);
+
 // The 16-byte class ids of every class the module's own GetPluginFactory lists, read directly
 // from the shared library without JUCE's hosting.
 std::vector<std::array<char, 16>> readVst3ClassIds (const juce::File& moduleFile, juce::String& error);
