@@ -35,7 +35,6 @@ TEST_F (Checker, TimeoutIsClampedAndTheThreadNamed)
     }
 
     juce::String threadName;
-    auto checker = makeChecker();
     // The request is made on the checker's thread; the factory sees which one that is.
     auto cfg = config();
     auto named = std::make_unique<UpdateChecker> (std::move (cfg), [&threadName, this] (const UpdateChecker::RequestSpec& spec) {
