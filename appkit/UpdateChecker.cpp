@@ -3,6 +3,7 @@
 #include "appkit/LatestReply.h"
 #include "appkit/ReleaseLink.h"
 #include "appkit/ReleaseNotes.h"
+#include "appkit/SharedPropertiesFile.h"
 #include "appkit/UpdateWebRequest.h"
 #include "appkit/VersionCompare.h"
 
@@ -122,9 +123,15 @@ juce::PropertiesFile* UpdateChecker::settings() const
     return config.settingsProvider ? config.settingsProvider() : nullptr;
 }
 
+// The store's file merges every write with what is on disk; its own reload also renews the base of
+// that merge. The plain reload would leave the base behind, and the next write would put values
+// read here back over newer ones from other processes.
 void UpdateChecker::reloadSettings (juce::PropertiesFile& file)
 {
-    file.reload();
+    if (auto* shared = dynamic_cast<SharedPropertiesFile*> (&file))
+        shared->reloadFromDisk();
+    else
+        file.reload();
 }
 
 // A stored release that is not newer than the running one (the user has updated, or the text is

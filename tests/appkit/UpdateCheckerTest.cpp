@@ -1,3 +1,4 @@
+#include "appkit/SharedPropertiesFile.h"
 #include "tests/appkit/CheckerFixture.h"
 
 #include <limits>
@@ -136,6 +137,30 @@ TEST_F (Checker, ConstructorReadsWhatAnotherWriterSavedMeanwhile)
     auto checker = makeChecker();
     EXPECT_TRUE (checker->isUpdateAvailable());
     EXPECT_FALSE (checker->isAutoCheckEnabled());
+}
+
+// With the store's file, the checker's reload must also renew the base that later writes are
+// merged against; otherwise its next write would put the value read here back over a newer one.
+TEST_F (Checker, ConstructorReloadKeepsLaterWritesFromOverwritingOtherProcesses)
+{
+    using quorvane::appkit::SharedPropertiesFile;
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    SharedPropertiesFile mine (settingsFile(), options);
+    SharedPropertiesFile (settingsFile(), options).setValue ("quality", "8x"); // another process
+
+    auto cfg = config();
+    cfg.settingsProvider = [&mine] { return &mine; };
+    auto checker = makeChecker (replyWith ("0.5.6"), std::move (cfg));
+    EXPECT_EQ (mine.getValue ("quality"), "8x");
+
+    SharedPropertiesFile (settingsFile(), options).setValue ("quality", "4x"); // and once more
+    ASSERT_TRUE (checkOnce (*checker).has_value());
+
+    EXPECT_EQ (onDisk ("quality"), "4x");
+    EXPECT_EQ (onDisk ("updateLastSeenLatest"), "0.5.6");
+    EXPECT_NE (onDisk ("updateLastCheckEpoch"), "<absent>");
 }
 
 TEST_F (Checker, DueOncePerIntervalWhileTheSwitchIsOn)
