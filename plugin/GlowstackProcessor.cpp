@@ -1,8 +1,12 @@
 #include "plugin/GlowstackProcessor.h"
 
+#include "appkit/about/UpdateConfig.h"
 #include "plugin/HostState.h"
 #include "plugin/Parameters.h"
 #include "state/SettingsKeys.h"
+
+#include <chrono>
+#include <cmath>
 
 namespace gstk
 {
@@ -12,8 +16,13 @@ GlowstackProcessor::GlowstackProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "GlowstackState", createParameterLayout()),
-      settingsStore (prefs::sharedStore())
+      inputFifo (AnalysisFifo::create()),
+      outputFifo (AnalysisFifo::create()),
+      settingsStore (prefs::sharedStore()),
+      updateChecker (updateCheckerConfig())
 {
+    loadStats.stageCount = 3; // engine, analysis, the rest
+
     const auto raw = [this] (ParameterIndex index) { return parameters.getRawParameterValue (parameterId (index)); };
 
     using P = ParameterIndex;
@@ -41,6 +50,16 @@ GlowstackProcessor::GlowstackProcessor()
     workspace = std::make_unique<Workspace> (parameters, parameterId (P::power));
 }
 
+quorvane::appkit::UpdateChecker::Config GlowstackProcessor::updateCheckerConfig()
+{
+    auto config = about::updateConfig (juce::String ("v") + JucePlugin_VersionString);
+    config.settingsProvider = [this]() -> juce::PropertiesFile*
+    {
+        return settingsStore != nullptr ? settingsStore->file.get() : nullptr;
+    };
+    return config;
+}
+
 // The members go in reverse declaration order: the Workspace first, the parameter tree last.
 GlowstackProcessor::~GlowstackProcessor() = default;
 
@@ -50,6 +69,11 @@ void GlowstackProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 {
     engineChannels = juce::jlimit (1, 2, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, engineChannels);
+    driveMeter.prepare (sampleRate);
+    analysisResetRequested = true;
+    loadAverage = 0.0;
+    loadPercent.store (0.0f, std::memory_order_relaxed);
+    loadStats.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 
     preparedSampleRate.store (sampleRate, std::memory_order_relaxed);
     preparedLatency.store (engine.latency(), std::memory_order_relaxed);
@@ -71,8 +95,42 @@ void GlowstackProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
     processAudio (buffer, true);
 }
 
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween (Clock::time_point from, Clock::time_point to) noexcept
+{
+    return static_cast<double> (std::chrono::duration_cast<std::chrono::nanoseconds> (to - from).count()) / 1e9;
+}
+
+void pushMonoMix (AnalysisFifo& fifo, const juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    const float* left = buffer.getReadPointer (0);
+    if (channels == 1)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            fifo.push (left[i]);
+        return;
+    }
+
+    const float* right = buffer.getReadPointer (1);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        fifo.push ((left[i] + right[i]) * 0.5f);
+}
+} // namespace
+
+int publishInterval (double sampleRate) noexcept
+{
+    const double rate = std::isfinite (sampleRate) && sampleRate <= 768000.0 ? sampleRate : 48000.0;
+    if (rate <= 0.0)
+        return 1;
+    return juce::jmax (1, static_cast<int> (std::lround (rate / 30.0)));
+}
+
 void GlowstackProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
+    const auto t0 = Clock::now();
     juce::ScopedNoDenormals noDenormals;
 
     const int inputs = getTotalNumInputChannels();
@@ -81,6 +139,7 @@ void GlowstackProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool by
         buffer.clear (channel, 0, buffer.getNumSamples());
 
     const int n = juce::jmin (inputs, outputs, buffer.getNumChannels(), 2);
+    const int samples = buffer.getNumSamples();
     const auto s = currentSettings();
     const bool powerOn = s.powerOn && ! bypassed;
 
@@ -95,8 +154,58 @@ void GlowstackProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool by
     }
     const auto e = engineSettingsFor (s, powerOn, offline ? false : s.eco, offline ? 32 : s.quality);
 
+    // The meter sees the block's input, scaled by the drive the engine is about to apply.
+    if (meterEnabled.load (std::memory_order_relaxed))
+    {
+        if (meterResetRequested.exchange (false))
+            driveMeter.clear();
+        const float gain = powf (10.0f, (makeGainStaging (e).driveDb + 10.0f) * 0.05f);
+        driveMeter.process (buffer.getArrayOfReadPointers(), n, samples, gain);
+    }
+
+    const auto t1 = Clock::now();
+    const bool analysing = analysisEnabled.load (std::memory_order_relaxed);
+    if (analysing)
+    {
+        if (analysisResetRequested.exchange (false))
+        {
+            inputFifo->restart();
+            outputFifo->restart();
+        }
+        if (n >= 1)
+            pushMonoMix (*inputFifo, buffer, n);
+    }
+
+    const auto t2 = Clock::now();
     if (n >= 1)
-        engine.process (buffer.getArrayOfWritePointers(), juce::jmin (n, engineChannels), buffer.getNumSamples(), e);
+        engine.process (buffer.getArrayOfWritePointers(), juce::jmin (n, engineChannels), samples, e);
+
+    const auto t3 = Clock::now();
+    const double rate = preparedSampleRate.load (std::memory_order_relaxed);
+    if (analysing && n >= 1)
+    {
+        pushMonoMix (*outputFifo, buffer, n);
+        const int interval = publishInterval (rate);
+        inputFifo->publish (interval);
+        outputFifo->publish (interval);
+    }
+
+    const auto t4 = Clock::now();
+    const double engineSeconds = secondsBetween (t2, t3);
+    const double analysisSeconds = analysing ? secondsBetween (t3, t4) + secondsBetween (t1, t2) : 0.0;
+    const double totalSeconds = secondsBetween (t0, t4);
+    const double restSeconds = juce::jmax (0.0, totalSeconds - engineSeconds - analysisSeconds);
+    const double stageSeconds[] { engineSeconds, analysisSeconds, restSeconds };
+    loadStats.record (stageSeconds, totalSeconds, samples);
+
+    // The share of the block's duration spent, smoothed over 0.3 s of audio.
+    if (samples > 0 && rate > 0.0 && std::isfinite (totalSeconds) && totalSeconds >= 0.0)
+    {
+        const double percent = totalSeconds * 100.0 * rate / samples;
+        const double c = 1.0 - std::exp (-(samples / rate) / 0.3);
+        loadAverage += (percent - loadAverage) * c;
+        loadPercent.store (static_cast<float> (loadAverage), std::memory_order_relaxed);
+    }
 }
 
 double GlowstackProcessor::getTailLengthSeconds() const { return 0.5; }
@@ -106,6 +215,7 @@ bool GlowstackProcessor::producesMidi() const { return false; }
 void GlowstackProcessor::reset()
 {
     engine.reset();
+    driveMeter.clear();
 }
 
 juce::AudioProcessorParameter* GlowstackProcessor::getBypassParameter() const { return powerParameter; }

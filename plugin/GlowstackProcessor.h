@@ -1,6 +1,11 @@
 #pragma once
 
+#include "appkit/LoadStats.h"
+#include "appkit/UpdateChecker.h"
 #include "engine/AmpEngine.h"
+#include "plugin/AnalysisFifo.h"
+#include "plugin/DriveMeter.h"
+#include "plugin/ResponseAnalyser.h"
 #include "plugin/ProcessorSettings.h"
 #include "state/SettingsStore.h"
 #include "state/Workspace.h"
@@ -11,6 +16,10 @@
 
 namespace gstk
 {
+
+// Samples between two spectrum snapshots: a thirtieth of a second at the rate, at least 1. A rate
+// that is not finite or above 768000 counts as 48000, so the rounding can never overflow.
+int publishInterval (double sampleRate) noexcept;
 
 // The plug-in's audio processor: one per plug-in instance. It owns the parameter tree and the
 // power-stage engine, runs the block road on the host's audio thread and reads and writes the
@@ -56,6 +65,7 @@ public:
 
 private:
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassed);
+    quorvane::appkit::UpdateChecker::Config updateCheckerConfig();
 
     RawParameterValues rawValues; // the twelve raw values, in each parameter's own units
     juce::RangedAudioParameter* powerParameter = nullptr;
@@ -64,9 +74,26 @@ private:
     bool previousBlockOffline = false; // audio thread: the non-realtime flag of the last block
 
 public:
+    // What the editor shows. The audio thread writes the meter, the FIFOs and the load; the editor
+    // switches the work on and off with the flags and asks for restarts with the requests.
+    DriveMeter driveMeter;
+    std::unique_ptr<AnalysisFifo> inputFifo;  // the engine's input, as a mono mix
+    std::unique_ptr<AnalysisFifo> outputFifo; // the engine's output, as a mono mix
+    std::atomic<bool> analysisEnabled { false };
+    std::atomic<bool> analysisResetRequested { false };
+    std::atomic<bool> meterEnabled { false };
+    std::atomic<bool> meterResetRequested { false };
+
+private:
+    double loadAverage = 0.0; // audio thread: the smoothed DSP load in percent
+
+public:
+    std::atomic<float> loadPercent { 0.0f };
+    quorvane::appkit::LoadStats loadStats;
     std::atomic<double> preparedSampleRate { 0.0 }; // as given to the last prepareToPlay
     std::atomic<int> preparedLatency { 0 };         // the engine latency reported then
     std::atomic<int> quality { 16 };                // oversampling choice: 4, 8, 16 or 32
+    ResponseAnalyser responseAnalyser { 30.0, 20000.0, 256 }; // the editor's response line
     std::atomic<int> editorHeight { 0 };            // remembered editor height in pixels; 0 = none
 
     // Raised around every host-state load: an observer that finds both equal and different from
@@ -75,6 +102,7 @@ public:
     std::atomic<int> stateLoadsStarted { 0 };
 
     std::shared_ptr<prefs::Store> settingsStore; // the process-wide settings, shared by every instance
+    quorvane::appkit::UpdateChecker updateChecker; // destroyed before the store its settings come from
     std::unique_ptr<Workspace> workspace;        // registers, history and presets over the parameters
 
 private:
