@@ -15,8 +15,9 @@ namespace
 // Set while the wrapper itself hands a host value to a parameter, so that the change is not
 // reported back to the host as one the processor made.
 thread_local bool applyingHostValue = false;
-// Set inside process(): host calls that are not allowed on the audio thread are left out there.
-thread_local bool insideProcess = false;
+// Set on the audio thread (process, and flush while active): host calls that are not allowed
+// there are left out.
+thread_local bool onAudioThread = false;
 
 constexpr uint32_t largestBlock = 1u << 20;
 constexpr size_t largestState = 64u * 1024u * 1024u;
@@ -54,7 +55,7 @@ const Extension* hostExtension (const clap_host_t* host, const char* id)
 
 struct ScopedFlag
 {
-    explicit ScopedFlag (bool& f) : flag (f), previous (f) { flag = true; }
+    explicit ScopedFlag (bool& f, bool value = true) : flag (f), previous (f) { flag = value || previous; }
     ~ScopedFlag() { flag = previous; }
     bool& flag;
     const bool previous;
@@ -317,7 +318,7 @@ clap_process_status ClapJuceWrapper::process (const clap_process_t* block) noexc
         if (input.data32[c] == nullptr || output.data32[c] == nullptr)
             return CLAP_PROCESS_ERROR;
 
-    const ScopedFlag audioThread (insideProcess);
+    const ScopedFlag audioThread (onAudioThread);
     applyInputEvents (block->in_events);
 
     const int frames = static_cast<int> (block->frames_count);
@@ -542,9 +543,10 @@ bool ClapJuceWrapper::textToValue (clap_id id, const char* text, double* value) 
 
 void ClapJuceWrapper::flush (const clap_input_events_t* in, const clap_output_events_t* out) noexcept
 {
-    // While processing, process() itself takes the events.
-    if (! initialised || processing)
+    // While active the host calls this from its audio thread, between process calls.
+    if (! initialised)
         return;
+    const ScopedFlag audioThread (onAudioThread, active);
     applyInputEvents (in);
     reportProcessorChanges (out);
 }
@@ -630,7 +632,7 @@ void ClapJuceWrapper::reportProcessorChanges (const clap_output_events_t* out) n
 
 void ClapJuceWrapper::requestFlush() const
 {
-    if (! insideProcess && hostParams != nullptr && hostParams->request_flush != nullptr)
+    if (! onAudioThread && hostParams != nullptr && hostParams->request_flush != nullptr)
         hostParams->request_flush (host);
 }
 

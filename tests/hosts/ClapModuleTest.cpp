@@ -557,6 +557,19 @@ TEST_F (ClapPlugin, EventsThatAreNotParameterValuesAreIgnored)
     instance->stop();
 }
 
+TEST_F (ClapPlugin, FlushAppliesValuesInactiveAndBetweenBlocks)
+{
+    flushValues (*instance, { { "volume", 3.0 } });
+    EXPECT_EQ (instance->value (clapIdOf ("volume")), 3.0);
+
+    ASSERT_TRUE (instance->start (sampleRate, blockSize));
+    flushValues (*instance, { { "volume", 6.0 }, { "tube", 0.0 } });
+    EXPECT_EQ (instance->value (clapIdOf ("volume")), 6.0);
+    EXPECT_EQ (instance->value (clapIdOf ("tube")), 0.0);
+    EXPECT_EQ (host.flushRequests, 0) << "host values are not reported back as the processor's changes";
+    instance->stop();
+}
+
 TEST_F (ClapPlugin, OfflineRenderModeIsTakenAlsoWhileActive)
 {
     EXPECT_FALSE (instance->render->has_hard_realtime_requirement (instance->plugin));
