@@ -135,7 +135,7 @@ ClapJuceWrapper::ClapJuceWrapper (const clap_host_t* hostIn, const clap_plugin_d
     : host (hostIn)
 {
     plugin.desc = descriptor;
-    plugin.plugin_data = this;
+    plugin.plugin_data = &handle;
     plugin.init = [] (const clap_plugin_t* p) -> bool {
         auto* w = from (p);
         return w != nullptr && w->init();
@@ -197,8 +197,9 @@ ClapJuceWrapper* ClapJuceWrapper::from (const clap_plugin_t* p) noexcept
     if (p == nullptr || p->plugin_data == nullptr)
         return nullptr;
 
-    auto* w = static_cast<ClapJuceWrapper*> (p->plugin_data);
-    return w->magic == magicValue && &w->plugin == p ? w : nullptr;
+    Handle h;
+    std::memcpy (&h, p->plugin_data, sizeof (h));
+    return h.magic == magicValue && h.owner != nullptr && h.owner->clapPlugin() == p ? h.owner : nullptr;
 }
 
 bool ClapJuceWrapper::init()

@@ -89,8 +89,15 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
 
+    // What plugin_data points at: plain bytes that can be checked before anything is taken
+    // for a wrapper.
+    struct Handle
+    {
+        uint64_t magic;
+        ClapJuceWrapper* owner;
+    };
     static constexpr uint64_t magicValue = 0x476c6f77436c6170ull; // "GlowClap"
-    const uint64_t magic = magicValue;
+    Handle handle { magicValue, this };
 
     const clap_host_t* const host;
     clap_plugin_t plugin {};

@@ -754,6 +754,7 @@ TEST_F (ClapPlugin, BadPointersAndSizesAreRefused)
     foreign.plugin_data = zeros.data();
     clap_plugin_t empty = *plugin;
     empty.plugin_data = nullptr;
+    clap_plugin_t copied = *plugin; // our data, but not the pointer we handed out
 
     clap_ostream_t noWrite { nullptr, nullptr };
     clap_istream_t noRead { nullptr, nullptr };
@@ -782,6 +783,7 @@ TEST_F (ClapPlugin, BadPointersAndSizesAreRefused)
         { "load from no stream", [&] { return ! p.state->load (plugin, nullptr); } },
         { "load from a stream without read", [&] { return ! p.state->load (plugin, &noRead); } },
         { "foreign plug-in pointer", [&] { return ! foreign.activate (&foreign, sampleRate, 1, 64) && p.params->count (&foreign) == 0; } },
+        { "copy of our plug-in record", [&] { return ! copied.start_processing (&copied) && copied.get_extension (&copied, CLAP_EXT_PARAMS) == nullptr; } },
         { "plug-in without data", [&] { return ! empty.init (&empty) && empty.process (&empty, nullptr) == CLAP_PROCESS_ERROR; } },
         { "null plug-in", [&] { return plugin->get_extension (nullptr, CLAP_EXT_PARAMS) == nullptr && p.latency->get (nullptr) == 0; } },
     };
