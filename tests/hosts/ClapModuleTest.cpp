@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -287,6 +288,18 @@ TEST_F (ClapModuleTest, InitAndDeinitAreCountedAndInstancesOutliveThem)
     entry->deinit();
     EXPECT_EQ (entry->get_factory (CLAP_PLUGIN_FACTORY_ID), nullptr);
     ASSERT_TRUE (entry->init (GLOWSTACK_CLAP_MODULE));
+}
+
+TEST_F (ClapModuleTest, RunsWithoutTheVst3Module)
+{
+    TestHost host { TestHost::Options {} };
+    ClapInstance plugin (module(), host);
+    ASSERT_TRUE (plugin.ok());
+
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+        EXPECT_EQ (line.find (".vst3"), std::string::npos) << line;
 }
 
 TEST_F (ClapModuleTest, DescriptorNamesTheProductAndItsFeatures)
