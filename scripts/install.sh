@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: set up the machine, build the plug-ins and install them for the current user.
+# The main job: set up the machine, build the plug-ins and install them for the current user
+# (~/.vst3 and ~/.clap).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${GLOWSTACK_BUILD_DIR:-$root/build}"
@@ -12,4 +13,8 @@ mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Glowstack.vst3"
 cp -R "$artefacts/VST3/Glowstack.vst3" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Glowstack.vst3"
+
+mkdir -p "$HOME/.clap"
+cp "$artefacts/CLAP/Glowstack.clap" "$HOME/.clap/Glowstack.clap"
+echo "Installed $HOME/.clap/Glowstack.clap"
 echo "Standalone application: $artefacts/Standalone/Glowstack"
