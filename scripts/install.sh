@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: set up the machine, build the plug-ins and install them for the current user, then
-# render a short guitar phrase through the installed plug-in so there is something to listen to.
+# The main job: set up the machine, build the plug-ins and install them for the current user
+# (~/.vst3 and ~/.clap), then render a short guitar phrase through the installed plug-in so there
+# is something to listen to.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${GLOWSTACK_BUILD_DIR:-$root/build}"
@@ -13,6 +14,10 @@ mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Glowstack.vst3"
 cp -R "$artefacts/VST3/Glowstack.vst3" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Glowstack.vst3"
+
+mkdir -p "$HOME/.clap"
+cp "$artefacts/CLAP/Glowstack.clap" "$HOME/.clap/Glowstack.clap"
+echo "Installed $HOME/.clap/Glowstack.clap"
 echo "Standalone application: $artefacts/Standalone/Glowstack"
 
 demo="$build/demo"

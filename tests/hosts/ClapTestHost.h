@@ -1,0 +1,158 @@
+#pragma once
+
+// A small CLAP host for tests: it opens the built module with dlopen as a host does, offers
+// posix-fd and timer support (each can be left out), records what the plug-in asks of it and
+// drives blocks through the process call.
+#include "formats/clap/ClapAbi.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gstk::test
+{
+
+class ClapModule
+{
+public:
+    explicit ClapModule (const std::string& path);
+    ~ClapModule();
+
+    ClapModule (const ClapModule&) = delete;
+    ClapModule& operator= (const ClapModule&) = delete;
+
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr; // after entry->init
+    std::string error;
+
+private:
+    void* handle = nullptr;
+};
+
+// Registrations of file descriptors, shared by several hosts when a test wants to see them all.
+struct FdRegistry
+{
+    std::map<int, clap_posix_fd_flags_t> fds;
+    int registerCalls = 0;
+};
+
+class TestHost
+{
+public:
+    struct Options
+    {
+        bool posixFd = true;
+        bool timer = true;
+    };
+
+    explicit TestHost (Options options, FdRegistry* sharedFds = nullptr);
+
+    TestHost (const TestHost&) = delete;
+    TestHost& operator= (const TestHost&) = delete;
+
+    const clap_host_t* clapHost() const noexcept { return &host; }
+
+    Options options;
+    FdRegistry ownFds;
+    FdRegistry* fdRegistry;
+    std::map<clap_id, uint32_t> timers; // id -> period in ms
+    std::vector<const clap_host_t*> fdHostsSeen;
+    int rescans = 0;
+    clap_param_rescan_flags rescanFlags = 0;
+    int flushRequests = 0;
+    int latencyChanges = 0;
+    int restartRequests = 0;
+
+private:
+    static TestHost& of (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
+
+    clap_host_t host {};
+    clap_host_posix_fd_support_t fdSupport {};
+    clap_host_timer_support_t timerSupport {};
+    clap_host_params_t params {};
+    clap_host_latency_t latency {};
+    clap_id nextTimerId = 1;
+};
+
+// One plug-in instance, created through the factory and initialised, with its extensions.
+class ClapInstance
+{
+public:
+    ClapInstance (const ClapModule& module, TestHost& host, const char* pluginId = GLOWSTACK_CLAP_ID);
+    ~ClapInstance();
+
+    ClapInstance (const ClapInstance&) = delete;
+    ClapInstance& operator= (const ClapInstance&) = delete;
+
+    bool ok() const noexcept { return plugin != nullptr && initialised; }
+
+    const clap_plugin_t* plugin = nullptr;
+    bool initialised = false;
+    const clap_plugin_params_t* params = nullptr;
+    const clap_plugin_audio_ports_t* ports = nullptr;
+    const clap_plugin_audio_ports_config_t* portsConfig = nullptr;
+    const clap_plugin_state_t* state = nullptr;
+    const clap_plugin_latency_t* latency = nullptr;
+    const clap_plugin_tail_t* tail = nullptr;
+    const clap_plugin_render_t* render = nullptr;
+    const clap_plugin_posix_fd_support_t* fdSupport = nullptr;
+    const clap_plugin_timer_support_t* timerSupport = nullptr;
+
+    // Activates and starts processing.
+    bool start (double sampleRate, uint32_t maxFrames);
+    void stop();
+
+    double value (clap_id id) const;
+
+    // Host main thread: answers every registered descriptor that is readable within timeoutMs.
+    int pumpFds (const TestHost& host, int timeoutMs);
+};
+
+// Host-side parameter events for one call.
+class EventList
+{
+public:
+    void add (clap_id id, double value, uint32_t time = 0);
+    void addRaw (const clap_event_header_t& header); // any event, copied as given (header size bytes)
+    const clap_input_events_t* get() const noexcept { return &list; }
+
+    EventList();
+
+private:
+    std::vector<std::vector<unsigned char>> events;
+    clap_input_events_t list {};
+};
+
+class OutputEvents
+{
+public:
+    OutputEvents();
+    const clap_output_events_t* get() const noexcept { return &list; }
+
+    std::vector<clap_event_param_value_t> values;
+    std::vector<clap_event_param_gesture_t> gestures;
+
+private:
+    clap_output_events_t list {};
+};
+
+// A block of audio in separate channel arrays.
+using Channels = std::vector<std::vector<float>>;
+
+Channels noise (int channels, int frames, unsigned seed);
+
+// One process call with separate in- and output memory (or the same memory when inPlace).
+clap_process_status processBlock (const ClapInstance& instance, const Channels& input, Channels& output,
+                                  const EventList* events = nullptr, bool inPlace = false);
+
+// Sockets this process has open now (from /proc/self/fd), to find the descriptors a module opens.
+std::vector<int> openSockets();
+
+// Whether a thread of this process carries the given name.
+bool threadNamed (const std::string& name);
+
+// Whether fd has data to read within timeoutMs.
+bool readable (int fd, int timeoutMs);
+
+} // namespace gstk::test
