@@ -1,0 +1,67 @@
+#pragma once
+
+#include "state/CompareHistory.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace gstk
+{
+
+// The state beyond the parameter values: the compare registers with their undo and redo, the tree
+// that the host state carries for them, the change counter the editor polls and the count of open
+// edit gestures. Works on a parameter tree and leaves one parameter (the processor passes "power")
+// out of everything it captures and applies, so registers, undo and presets never switch the amp
+// on or off.
+//
+// Message thread, except restore() and stateTree(), which any host thread may call.
+class Workspace : private juce::Timer
+{
+public:
+    Workspace (juce::AudioProcessorValueTreeState& parameters, const char* excludedParameterId);
+    ~Workspace() override;
+
+    // Every 100 ms: records settled edits and refreshes the tree the host state saves.
+    void timerCallback() override;
+
+    juce::ValueTree captureState() const;
+    void applyState (const juce::ValueTree& state);
+    void updateSavedState();
+
+    // A copy of the Workspace tree for the host state; invalid while a load of a host state
+    // without one is pending.
+    juce::ValueTree stateTree() const;
+
+    // Takes the "Workspace" child of a loaded host state (invalid when it had none) and applies it
+    // on the message thread: at once when called there, else posted.
+    void restore (const juce::ValueTree& tree);
+    void applyRestore (const juce::ValueTree& tree);
+
+    // One edit gesture of the editor (a control drag); the label names the undo step it records.
+    void beginGesture (const juce::String& label);
+    void endGesture();
+
+    juce::AudioProcessorValueTreeState& parameters;
+    const juce::String excludedId;
+    quorvane::appkit::CompareHistory history;
+    std::atomic<int> changeCount { 0 };
+    int openGestures = 0;
+    juce::String lastError;
+
+private:
+    void closeStrandedGesture();
+    juce::ValueTree savedWorkspaceTree() const;
+
+    juce::CriticalSection lock; // guards savedTree, pendingTree and pendingCount only
+    juce::ValueTree savedTree;
+    juce::ValueTree pendingTree;
+    int pendingCount = 0;
+    // A gesture the history could not close because it was busy; closed at the next tick.
+    bool strandedGesture = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Workspace)
+    JUCE_DECLARE_NON_COPYABLE (Workspace)
+};
+
+} // namespace gstk
