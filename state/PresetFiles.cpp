@@ -37,8 +37,7 @@ juce::String stemForSaving (const juce::String& typedName)
 
 bool isUsableStem (const juce::String& stem)
 {
-    return stem.isNotEmpty() && ! stem.startsWithChar ('.') && ! stem.containsAnyOf ("/\\")
-        && ! stem.containsChar (0);
+    return stem.isNotEmpty() && ! stem.startsWithChar ('.') && ! stem.containsAnyOf ("/\\");
 }
 
 juce::File fileFor (const juce::File& folder, const juce::String& stem)
