@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -301,9 +302,16 @@ TEST_F (WorkspaceTest, RestoresRacingFromHostThreadsRightAfterConstruction)
     workspace = std::make_unique<gstk::Workspace> (parameters, "power");
     const auto tree = workspaceTree (1);
 
+    std::atomic<int> ready { 0 };
     std::vector<std::thread> hosts;
     for (int i = 0; i < 4; ++i)
-        hosts.emplace_back ([&] { workspace->restore (tree); });
+        hosts.emplace_back ([&]
+        {
+            ++ready;
+            while (ready.load (std::memory_order_relaxed) < 4)
+                std::this_thread::yield();
+            workspace->restore (tree);
+        });
     for (auto& t : hosts)
         t.join();
 
