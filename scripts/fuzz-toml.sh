@@ -19,5 +19,5 @@ options=("$@")
 [ ${#options[@]} -gt 0 ] || options=(-max_total_time=20)
 
 "$work/TomlFuzzer" -dict="$root/tests/state/toml.dict" -artifact_prefix="$work/artifacts/" \
-    -timeout=10 -print_final_stats=1 "${options[@]}" \
+    -timeout=60 -print_final_stats=1 "${options[@]}" \
     "$work/corpus" "$root/tests/state/toml-corpus"

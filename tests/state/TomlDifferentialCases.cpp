@@ -1,6 +1,7 @@
 // Prints generated TOML texts that our reader accepts, one a line: the text in hexadecimal, a tab,
 // and describe() of the table read. toml_differential.py reads the same texts with Python's tomllib
-// and compares. Arguments: seed and number of documents of each sort.
+// and compares. Arguments: seed and number of documents of each sort, or --files and the texts to
+// read (such as a fuzzer's corpus).
 
 #include "state/TomlReader.h"
 #include "state/TomlWriter.h"
@@ -9,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -38,9 +41,25 @@ namespace
 
 int main (int argc, char** argv)
 {
+    if (argc >= 2 && std::string (argv[1]) == "--files")
+    {
+        long accepted = 0;
+
+        for (int i = 2; i < argc; ++i)
+        {
+            std::ifstream in (argv[i], std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            printIfAccepted (text.str(), accepted);
+        }
+
+        std::fprintf (stderr, "accepted %ld of %d files\n", accepted, argc - 2);
+        return 0;
+    }
+
     if (argc != 3)
     {
-        std::fprintf (stderr, "usage: %s <seed> <documents of each sort>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <seed> <documents of each sort> | --files <file>...\n", argv[0]);
         return 2;
     }
 

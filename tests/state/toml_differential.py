@@ -7,6 +7,7 @@ values. Decimals are compared by Decimal.as_tuple() (sign, digits, exponent): De
 treat 2.50 and 2.5, or -0.0 and 0.0, as equal.
 
 Usage: toml_differential.py <case generator> <seed> <documents of each sort>
+       toml_differential.py <case generator> --files <file>...
 """
 import decimal
 import subprocess
@@ -33,8 +34,7 @@ def describe(value):
 
 
 def main():
-    generator, seed, count = sys.argv[1:4]
-    run = subprocess.run([generator, seed, count], check=True, capture_output=True, text=True)
+    run = subprocess.run(sys.argv[1:], check=True, capture_output=True, text=True)
     print(run.stderr.strip(), flush=True)
 
     checked = 0
