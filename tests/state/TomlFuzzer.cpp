@@ -5,6 +5,7 @@
 #include "state/TomlReader.h"
 #include "state/TomlWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,7 +27,9 @@ namespace
 
         if (const auto* error = std::get_if<gstk::TomlError> (&result))
         {
+            const auto lines = 1 + std::count (text.begin(), text.end(), '\n');
             require (error->line >= 1 && error->column >= 1, "error position below 1:1");
+            require (error->line <= lines, "error position beyond the last line");
             require (static_cast<int> (error->kind) >= 0 && static_cast<int> (error->kind) < 32, "unknown error kind");
             return;
         }
