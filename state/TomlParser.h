@@ -65,7 +65,7 @@ private:
     std::uint64_t cacheColumn = 1;
     std::uint64_t entryCount = 0;
 
-    // Reader (TomlReader.cpp)
+    // Reader (TomlReader.cpp: the top level, lines and keys; TomlTables.cpp: tables and arrays)
     void fail (TomlErrorKind kind, std::uint64_t offset);
     bool failed() const noexcept { return error.set; }
     bool atEnd() const noexcept { return cursor >= scanEnd; }

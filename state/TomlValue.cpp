@@ -1,9 +1,14 @@
 #include "state/TomlValue.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace gstk
 {
+
+// Growing vectors of entries and tables must move their elements, never copy whole subtrees.
+static_assert (std::is_nothrow_move_constructible_v<TomlValue>);
+static_assert (std::is_nothrow_move_constructible_v<TomlTable::Entry>);
 
 bool TomlDecimal::isValid() const noexcept
 {
