@@ -64,6 +64,9 @@ private:
     static bool stereoLanesAvailable() noexcept;
     void runCoupledStereoPortion (int first, int count, int position, bool supplyActive, bool blockingActive,
                                   bool deadZone, bool withBlocker) noexcept;
+    template <bool blockingRamps>
+    void runCoupledStereoLoop (int first, int count, int position, bool supplyActive, bool blockingActive,
+                               bool deadZone, bool withBlocker) noexcept;
     void runStereoBlocker (int begin, int end) noexcept;
     void runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive, bool ironActive,
                             bool blockerDone) noexcept;

@@ -37,8 +37,18 @@ bool AmpModel::stereoLanesAvailable() noexcept { return true; }
 void AmpModel::runCoupledStereoPortion (int first, int count, int position, bool supplyActive,
                                         bool blockingActive, bool deadZone, bool withBlocker) noexcept
 {
+    // Without a blocking ramp the loop calls nothing, so its states can stay in registers.
+    if (blockingActive && blockingAmountPrevious != blockingAmountCurrent)
+        runCoupledStereoLoop<true> (first, count, position, supplyActive, blockingActive, deadZone, withBlocker);
+    else
+        runCoupledStereoLoop<false> (first, count, position, supplyActive, blockingActive, deadZone, withBlocker);
+}
+
+template <bool blockingRamps>
+void AmpModel::runCoupledStereoLoop (int first, int count, int position, bool supplyActive,
+                                     bool blockingActive, bool deadZone, bool withBlocker) noexcept
+{
     const float rampScale = 1.0f / static_cast<float> (subBlockLength * factor);
-    const bool blockingRamps = blockingAmountPrevious != blockingAmountCurrent;
     const bool couplingRamps = couplingPrevious != couplingCurrent;
     const bool evenOn = shaper.evenOn;
     const __m128 even = _mm_set1_ps (shaper.evenHarmonics);
@@ -74,7 +84,7 @@ void AmpModel::runCoupledStereoPortion (int first, int count, int position, bool
         for (int k = host * factor; k < (host + 1) * factor; ++k, ++i)
         {
             const float r = static_cast<float> (i + 1) * rampScale;
-            if (blockingActive && blockingRamps)
+            if constexpr (blockingRamps)
             {
                 blocking.configure (std::clamp (blockingAmountPrevious + (blockingAmountCurrent - blockingAmountPrevious) * r,
                                                 0.0f, 100.0f),
