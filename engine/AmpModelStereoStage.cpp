@@ -28,7 +28,7 @@ inline __m128 select (__m128 mask, __m128 whenSet, __m128 whenClear) noexcept
     return _mm_or_ps (_mm_and_ps (mask, whenSet), _mm_andnot_ps (mask, whenClear));
 }
 
-inline __m128 lane0 (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 0, 0, 0)); }
+inline __m128 swapChannels (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
 inline __m128 lane1 (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)); }
 } // namespace
 
@@ -65,7 +65,7 @@ void AmpModel::runCoupledStereoLoop (int first, int count, int position, bool su
     // Lanes 0 and 1 are the channels; lanes 2 and 3 run on silence and are never stored.
     __m128 integrator = _mm_setr_ps (couplingIntegrator[0], couplingIntegrator[1], 0.0f, 0.0f);
     __m128 lastOutputs = _mm_setr_ps (couplingLastOutput[0], couplingLastOutput[1], 0.0f, 0.0f);
-    __m128 envelope = _mm_set1_ps (blockingEnvelope);   // the same value in every lane
+    __m128 envelope = _mm_set1_ps (blockingEnvelope);   // the same value in lanes 0 and 1
     __m128 envelopeAmount = _mm_set1_ps (blocking.amount);
     __m128 attack = _mm_set1_ps (blocking.attackCoefficient);
     __m128 release = _mm_set1_ps (blocking.releaseCoefficient);
@@ -121,7 +121,10 @@ void AmpModel::runCoupledStereoLoop (int first, int count, int position, bool su
             const __m128 root = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (a, a), _mm_mul_ps (four, cc)));
             const __m128 fromAbove = _mm_div_ps (_mm_mul_ps (two, cc), _mm_add_ps (root, a));
             const __m128 fromBelow = _mm_mul_ps (_mm_sub_ps (root, a), half);
-            const __m128 v = _mm_and_ps (_mm_cmpgt_ps (cc, zero), select (_mm_cmpge_ps (a, zero), fromAbove, fromBelow));
+            const __m128 positive = _mm_cmpgt_ps (cc, zero);
+            const __m128 above = _mm_cmpge_ps (a, zero);
+            const __m128 v = _mm_or_ps (_mm_and_ps (_mm_and_ps (positive, above), fromAbove),
+                                        _mm_and_ps (_mm_andnot_ps (above, positive), fromBelow));
 
             const __m128 y = _mm_div_ps (v, _mm_add_ps (v, one));
             const __m128 ys = _mm_or_ps (_mm_andnot_ps (signBit, y), _mm_and_ps (signBit, u0));
@@ -133,10 +136,13 @@ void AmpModel::runCoupledStereoLoop (int first, int count, int position, bool su
 
             if (blockingActive)
             {
-                // std::max (std::max (0, |l|), |r|) in the scalar loop's order: maxps (a, b) is
-                // a > b ? a : b, which is std::max (b, a).
-                const __m128 levels = _mm_andnot_ps (signBit, _mm_mul_ps (supply, out));
-                const __m128 peak = lane0 (_mm_max_ps (lane1 (levels), _mm_max_ps (levels, zero)));
+                // |supply * out|. Without the even term out = ±y with y >= +0 or NaN and supply > 0,
+                // so supply * y is the same value one step earlier (a NaN is dropped by the max).
+                const __m128 levels = evenOn ? _mm_andnot_ps (signBit, _mm_mul_ps (supply, out)) : _mm_mul_ps (supply, y);
+                // std::max (std::max (0, |l|), |r|): maxps (a, b) is a > b ? a : b, std::max (b, a).
+                // Lanes 0 and 1 compute it with the channels swapped; for levels that are +0 or more
+                // or NaN both orders give the same bits, so the envelope stays equal in both lanes.
+                const __m128 peak = _mm_max_ps (swapChannels (levels), _mm_max_ps (levels, zero));
                 const __m128 rising = _mm_cmplt_ps (envelope, peak);
                 envelope = _mm_add_ps (envelope, _mm_mul_ps (_mm_sub_ps (peak, envelope), select (rising, attack, release)));
             }
