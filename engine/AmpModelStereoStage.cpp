@@ -35,18 +35,20 @@ inline __m128 lane1 (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFF
 bool AmpModel::stereoLanesAvailable() noexcept { return true; }
 
 void AmpModel::runCoupledStereoPortion (int first, int count, int position, bool supplyActive,
-                                        bool blockingActive, bool deadZone, bool withBlocker) noexcept
+                                        bool blockingActive, bool deadZone, bool withBlocker,
+                                        const float* const* upWindows) noexcept
 {
     // Without a blocking ramp the loop calls nothing, so its states can stay in registers.
     if (blockingActive && blockingAmountPrevious != blockingAmountCurrent)
-        runCoupledStereoLoop<true> (first, count, position, supplyActive, blockingActive, deadZone, withBlocker);
+        runCoupledStereoLoop<true> (first, count, position, supplyActive, blockingActive, deadZone, withBlocker, upWindows);
     else
-        runCoupledStereoLoop<false> (first, count, position, supplyActive, blockingActive, deadZone, withBlocker);
+        runCoupledStereoLoop<false> (first, count, position, supplyActive, blockingActive, deadZone, withBlocker, upWindows);
 }
 
 template <bool blockingRamps>
 void AmpModel::runCoupledStereoLoop (int first, int count, int position, bool supplyActive,
-                                     bool blockingActive, bool deadZone, bool withBlocker) noexcept
+                                     bool blockingActive, bool deadZone, bool withBlocker,
+                                     const float* const* upWindows) noexcept
 {
     const float rampScale = 1.0f / static_cast<float> (subBlockLength * factor);
     const bool couplingRamps = couplingPrevious != couplingCurrent;
@@ -73,9 +75,19 @@ void AmpModel::runCoupledStereoLoop (int first, int count, int position, bool su
     __m128d blockerIn = _mm_setr_pd (blockerInput[0], blockerInput[1]);
     __m128d blockerOut = _mm_setr_pd (blockerState[0], blockerState[1]);
 
+    // The upsampler's outputs of the next host sample do not depend on this stage: computed inside
+    // the loop, they run while the processor waits on the chain of the current one.
+    if (upWindows != nullptr)
+        upsampleStaged (upWindows, first, 1);
+    const __m128 upGain = _mm_set1_ps (static_cast<float> (factor));
+    const int upTaps = oversampler.upsampleTaps();
+
     int i = position;
     for (int host = first; host < first + count; ++host)
     {
+        const bool upsampleNext = upWindows != nullptr && host + 1 < first + count;
+        const float* const nextLeft = upsampleNext ? upWindows[0] + host + 1 : nullptr;
+        const float* const nextRight = upsampleNext ? upWindows[1] + host + 1 : nullptr;
         const auto h = static_cast<size_t> (host);
         const __m128 supply = _mm_set1_ps (supplyActive ? supplyGain[h] : 1.0f);
         const __m128 drive = _mm_set1_ps (supplyActive ? driveScale[h] : 1.0f);
@@ -83,6 +95,14 @@ void AmpModel::runCoupledStereoLoop (int first, int count, int position, bool su
 
         for (int k = host * factor; k < (host + 1) * factor; ++k, ++i)
         {
+            if (upsampleNext)
+            {
+                const int p = k - host * factor;
+                const __m128 next = Oversampler::upsampleOutputs (nextLeft, nextRight, oversampler.upsampleBranch (p), upTaps, upGain);
+                _mm_store_ss (left + k + factor, next);
+                _mm_store_ss (right + k + factor, lane1 (next));
+            }
+
             const float r = static_cast<float> (i + 1) * rampScale;
             if constexpr (blockingRamps)
             {
@@ -174,6 +194,20 @@ void AmpModel::runCoupledStereoLoop (int first, int count, int position, bool su
     }
 }
 
+void AmpModel::upsampleStaged (const float* const* upWindows, int first, int count) noexcept
+{
+    const __m128 upGain = _mm_set1_ps (static_cast<float> (factor));
+    const int upTaps = oversampler.upsampleTaps();
+    for (int host = first; host < first + count; ++host)
+        for (int p = 0; p < factor; ++p)
+        {
+            const __m128 out = Oversampler::upsampleOutputs (upWindows[0] + host, upWindows[1] + host,
+                                                             oversampler.upsampleBranch (p), upTaps, upGain);
+            _mm_store_ss (oversampledChannels[0] + host * factor + p, out);
+            _mm_store_ss (oversampledChannels[1] + host * factor + p, lane1 (out));
+        }
+}
+
 void AmpModel::runStereoBlocker (int begin, int end) noexcept
 {
     const __m128d blockerFeedback = _mm_set1_pd (blockerCoefficient);
@@ -203,7 +237,8 @@ void AmpModel::runStereoBlocker (int begin, int end) noexcept
 namespace gstk
 {
 bool AmpModel::stereoLanesAvailable() noexcept { return false; }
-void AmpModel::runCoupledStereoPortion (int, int, int, bool, bool, bool, bool) noexcept {}
+void AmpModel::runCoupledStereoPortion (int, int, int, bool, bool, bool, bool, const float* const*) noexcept {}
+void AmpModel::upsampleStaged (const float* const*, int, int) noexcept {}
 void AmpModel::runStereoBlocker (int, int) noexcept {}
 } // namespace gstk
 
