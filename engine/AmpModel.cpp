@@ -40,7 +40,7 @@ void AmpModel::prepare (double newSampleRate, int newMaxBlock, int newFactor, in
     factor = std::clamp (newFactor, 2, 32);
     tapsPerPhase = std::clamp (newTapsPerPhase, 4, 1024);
 
-    oversampler.prepare (factor, maxChannels, tapsPerPhase);
+    oversampler.prepare (factor, maxChannels, tapsPerPhase, maxBlock);
 
     for (int c = 0; c < maxChannels; ++c)
     {
@@ -231,11 +231,19 @@ void AmpModel::processBlock (float* const* channels, int numChannels, int n) noe
         blockingWasActive = couplingWasActive = false;
     }
 
-    oversampler.upsample (channels, numChannels, n, oversampledChannels);
+    // The stereo power stage computes the upsampler's outputs as it goes, so that the filter's work
+    // fills the time the stage waits on its chain of dependent operations.
+    const float* upWindows[maxChannels] {};
+    const bool upsampleInPowerStage = numChannels == 2 && ! powerStageIdle && stereoLanesAvailable()
+                                      && oversampler.stageUpsample (channels, numChannels, n, upWindows);
+    if (! upsampleInPowerStage)
+        oversampler.upsample (channels, numChannels, n, oversampledChannels);
 
+    // Without the iron stage the stereo power stage runs the offset blocker in its own loop.
+    const bool blockerInPowerStage = numChannels == 2 && ! ironActive && ! powerStageIdle && stereoLanesAvailable();
     if (! powerStageIdle)
-        runPowerStage (numChannels, n, supplyActive);
-    runBlockerAndIron (numChannels, n, powerStageIdle, supplyActive, ironActive);
+        runPowerStage (numChannels, n, supplyActive, blockerInPowerStage, upsampleInPowerStage ? upWindows : nullptr);
+    runBlockerAndIron (numChannels, n, powerStageIdle, supplyActive, ironActive, blockerInPowerStage);
 
     oversampler.downsample (oversampledChannels, numChannels, n, channels);
 
@@ -303,7 +311,8 @@ void AmpModel::runDriveAndSupply (float* const* channels, int numChannels, int n
     previousInputGain = inputGainCurrent;
 }
 
-void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcept
+void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive, bool withBlocker,
+                              const float* const* upWindows) noexcept
 {
     bool blockingRan = false;
     bool couplingRan = false;
@@ -345,8 +354,17 @@ void AmpModel::runPowerStage (int numChannels, int n, bool supplyActive) noexcep
         couplingRan = couplingRan || couplingActive;
 
         // The channel count is fixed at compile time so that the per-channel states stay in registers.
-        if (numChannels == 2)
+        if (numChannels == 2 && couplingActive && stereoLanesAvailable())
+            runCoupledStereoPortion (m, portion, phase * factor, supplyActive, blockingActive, deadZone, withBlocker,
+                                     upWindows);
+        else if (numChannels == 2)
+        {
+            if (upWindows != nullptr)
+                upsampleStaged (upWindows, m, portion);
             runPowerStagePortion<2> (m, portion, phase * factor, supplyActive, blockingActive, deadZone, couplingActive);
+            if (withBlocker)
+                runStereoBlocker (m * factor, (m + portion) * factor);
+        }
         else if (numChannels == 1)
             runPowerStagePortion<1> (m, portion, phase * factor, supplyActive, blockingActive, deadZone, couplingActive);
         m += portion;
@@ -473,7 +491,8 @@ void AmpModel::runPowerStagePortion (int first, int count, int position, bool su
     blockingEnvelope = envelope;
 }
 
-void AmpModel::runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive, bool ironActive) noexcept
+void AmpModel::runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive, bool ironActive,
+                                  bool blockerDone) noexcept
 {
     const int total = n * factor;
     const double fo = static_cast<double> (factor) * sampleRate;
@@ -500,7 +519,9 @@ void AmpModel::runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool 
                     samples[k] = shaper.shape (samples[k] * drive) * supply;
             }
 
-        for (int k = 0; k < total; ++k)
+        // When the stereo power stage has run the blocker already, only the flushes below are left.
+        const int begin = blockerDone ? total : 0;
+        for (int k = begin; k < total; ++k)
         {
             const float x = samples[k];
 

@@ -55,11 +55,23 @@ public:
 private:
     void processBlock (float* const* channels, int numChannels, int n) noexcept;
     void runDriveAndSupply (float* const* channels, int numChannels, int n) noexcept;
-    void runPowerStage (int numChannels, int n, bool supplyActive) noexcept;
+    void runPowerStage (int numChannels, int n, bool supplyActive, bool withBlocker, const float* const* upWindows) noexcept;
     template <int numChannels>
     void runPowerStagePortion (int first, int count, int position, bool supplyActive, bool blockingActive,
                                bool deadZone, bool couplingActive) noexcept;
-    void runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive, bool ironActive) noexcept;
+    // The same stage for two channels with the coupling integrator, in SSE2 lanes (AmpModelStereoStage.cpp),
+    // with the offset blocker run in the same loop when withBlocker is set. With upWindows (from
+    // Oversampler::stageUpsample) the stage computes the upsampler's outputs itself, one host sample ahead.
+    static bool stereoLanesAvailable() noexcept;
+    void runCoupledStereoPortion (int first, int count, int position, bool supplyActive, bool blockingActive,
+                                  bool deadZone, bool withBlocker, const float* const* upWindows) noexcept;
+    template <bool blockingRamps>
+    void runCoupledStereoLoop (int first, int count, int position, bool supplyActive, bool blockingActive,
+                               bool deadZone, bool withBlocker, const float* const* upWindows) noexcept;
+    void upsampleStaged (const float* const* upWindows, int first, int count) noexcept;
+    void runStereoBlocker (int begin, int end) noexcept;
+    void runBlockerAndIron (int numChannels, int n, bool shapeFirst, bool supplyActive, bool ironActive,
+                            bool blockerDone) noexcept;
     void applyOutputRamp (float* const* channels, int numChannels, int n, float outFactor) noexcept;
     void flushStates() noexcept;
     void clearChannel (int channel) noexcept;

@@ -104,7 +104,7 @@ double besselI0 (double x) noexcept
     return sum;
 }
 
-bool Oversampler::prepare (int newFactor, int channelCount, int newTapsPerPhase)
+bool Oversampler::prepare (int newFactor, int channelCount, int newTapsPerPhase, int blockLength)
 {
     if (newFactor < minFactor || newFactor > maxFactor || newTapsPerPhase < minTaps || newTapsPerPhase > maxTaps)
         return false;
@@ -120,7 +120,7 @@ bool Oversampler::prepare (int newFactor, int channelCount, int newTapsPerPhase)
 
     // A span of at least one filter length keeps the moves back to the line's start below one
     // sample per sample; at least 64 outputs per span lets the decimator work on full groups.
-    upSpan = std::max (paddedTaps, 256);
+    upSpan = std::max ({ paddedTaps, 256, std::min (blockLength, 1 << 20) });
     downSpan = factor * roundUpToFour (std::max (64, (paddedTotal + factor - 1) / factor));
     upStride = paddedTaps + upSpan;
     downStride = paddedTotal + downSpan;
@@ -198,6 +198,21 @@ void Oversampler::downsample (const float* const* input, int channelCount, int n
     const int active = std::min (channelCount, channels);
     for (int c = 0; c < active; ++c)
         downsampleChannel (c, input[c], numSamples, output[c]);
+}
+
+bool Oversampler::stageUpsample (const float* const* input, int channelCount, int numSamples, const float** windows) noexcept
+{
+    if (channelCount > channels || numSamples > upSpan || numSamples < 0)
+        return false;
+    for (int c = 0; c < channelCount; ++c)
+    {
+        float* const line = upHistory.data() + c * upStride;
+        int pos = makeRoom (line, upPos[static_cast<size_t> (c)], numSamples, paddedTaps, upStride);
+        std::copy (input[c], input[c] + numSamples, line + pos);
+        windows[c] = line + pos + 1 - paddedTaps;
+        upPos[static_cast<size_t> (c)] = pos + numSamples;
+    }
+    return true;
 }
 
 void Oversampler::upsampleChannel (int channel, const float* input, int numSamples, float* output) noexcept

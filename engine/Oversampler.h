@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FloatLanes.h"
+
 #include <vector>
 
 namespace gstk
@@ -27,7 +29,8 @@ public:
     // Designs the filter and sizes the histories (silent). Returns false and changes nothing when
     // the factor lies outside 2..64 or the taps outside 4..1024; the channel count is clamped to
     // 1..16. Allocates.
-    bool prepare (int factor, int channelCount, int tapsPerPhase);
+    // blockLength sizes the lines so that stageUpsample takes blocks of up to that many samples.
+    bool prepare (int factor, int channelCount, int tapsPerPhase, int blockLength = 0);
 
     // Back to silence; the filter stays.
     void reset() noexcept;
@@ -41,6 +44,30 @@ public:
 
     // Each input channel holds numSamples * factor samples; each output channel receives numSamples.
     void downsample (const float* const* input, int channelCount, int numSamples, float* const* output) noexcept;
+
+    // Upsampling inside a caller's own loop: puts the block in the histories as upsample would and
+    // gives each channel's first window; the window of sample j starts j samples later and holds
+    // upsampleTaps() samples. The caller must then produce, for every sample j and phase p,
+    // upsampleOutputs (its windows, upsampleBranch (p), upsampleTaps(), factor in every lane). False,
+    // changing nothing, for more samples than the lines take or more channels than prepared.
+    bool stageUpsample (const float* const* input, int channelCount, int numSamples, const float** windows) noexcept;
+    int upsampleTaps() const noexcept { return paddedTaps; }
+
+    // One phase's outputs for two windows, in lanes 0 and 1 (and again in 2 and 3), with the very
+    // operations upsample performs, so the bits are the same.
+    static lanes::Lanes upsampleOutputs (const float* windowA, const float* windowB, const float* branch, int taps,
+                                         lanes::Lanes gain) noexcept
+    {
+        lanes::Lanes a = lanes::zero(), b = lanes::zero();
+        for (int i = taps - 4; i >= 0; i -= 4)
+        {
+            const lanes::Lanes h = lanes::load (branch + i);
+            a = lanes::add (a, lanes::mul (lanes::load (windowA + i), h));
+            b = lanes::add (b, lanes::mul (lanes::load (windowB + i), h));
+        }
+        return lanes::mul (lanes::sum4 (a, b, a, b), gain);
+    }
+    const float* upsampleBranch (int phase) const noexcept { return reversedPhases.data() + phase * paddedTaps; }
 
     // Host samples by which up then down delays the signal; 0 when not prepared.
     int latency() const noexcept;

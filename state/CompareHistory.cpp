@@ -293,31 +293,17 @@ void CompareHistory::switchTo (int index)
 
 bool CompareHistory::undo()
 {
-    if (busy)
-        return false;
-    const BusyScope scope (busy);
-
-    closeOpenGesture();
-    commitPending();
-
-    auto& h = current();
-    if (h.undo.empty())
-        return false;
-
-    auto taken = std::move (h.undo.back());
-    h.undo.pop_back();
-    h.redo.push_back ({ captureLive(), taken.label, taken.reason });
-    trim (h.redo);
-
-    if (apply != nullptr)
-        apply (taken.state);
-    rebase();
-    notifyChange (Reason::Undo);
-    notifyHistoryChange();
-    return true;
+    return step (&RegisterHistory::undo, &RegisterHistory::redo, Reason::Undo);
 }
 
 bool CompareHistory::redo()
+{
+    return step (&RegisterHistory::redo, &RegisterHistory::undo, Reason::Redo);
+}
+
+// Undo and redo are mirror images: take the newest entry of one list, keep the live state on the
+// other, then apply what was taken.
+bool CompareHistory::step (std::vector<Entry> RegisterHistory::* from, std::vector<Entry> RegisterHistory::* to, Reason reason)
 {
     if (busy)
         return false;
@@ -327,18 +313,19 @@ bool CompareHistory::redo()
     commitPending();
 
     auto& h = current();
-    if (h.redo.empty())
+    auto& source = h.*from;
+    if (source.empty())
         return false;
 
-    auto taken = std::move (h.redo.back());
-    h.redo.pop_back();
-    h.undo.push_back ({ captureLive(), taken.label, taken.reason });
-    trim (h.undo);
+    auto taken = std::move (source.back());
+    source.pop_back();
+    (h.*to).push_back ({ captureLive(), taken.label, taken.reason });
+    trim (h.*to);
 
     if (apply != nullptr)
         apply (taken.state);
     rebase();
-    notifyChange (Reason::Redo);
+    notifyChange (reason);
     notifyHistoryChange();
     return true;
 }

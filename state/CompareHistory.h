@@ -103,6 +103,7 @@ private:
     juce::ValueTree captureLive() const;
     void rebase();
     void trim (std::vector<Entry>& list) const;
+    bool step (std::vector<Entry> RegisterHistory::* from, std::vector<Entry> RegisterHistory::* to, Reason reason);
     void pushUndo (RegisterHistory& history, Entry entry);
     bool commitPending();
     void commitGesture();

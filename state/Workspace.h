@@ -9,6 +9,11 @@
 namespace gstk
 {
 
+struct Preset;
+
+// Sets "value" of the first child whose "id" is the parameter id; nothing when there is none.
+void setParamValue (juce::ValueTree& tree, const juce::String& parameterId, double value);
+
 // The state beyond the parameter values: the compare registers with their undo and redo, the tree
 // that the host state carries for them, the change counter the editor polls and the count of open
 // edit gestures. Works on a parameter tree and leaves one parameter (the processor passes "power")
@@ -41,6 +46,30 @@ public:
     // One edit gesture of the editor (a control drag); the label names the undo step it records.
     void beginGesture (const juce::String& label);
     void endGesture();
+
+    // Presets (WorkspacePresets.cpp). A load or a save goes into the active register as one undo
+    // step and keeps the power setting; the current preset is what the live state's stamps say.
+    struct PresetInfo
+    {
+        int kind = 0;           // quorvane::appkit::presetmenu::PresetKind
+        int factoryIndex = -1;  // into factoryPresets() when kind is Factory
+        juce::String name;
+    };
+
+    juce::String presetName() const;
+    PresetInfo currentPreset() const;
+    bool isModified() const;
+    bool reloadPreset();
+    juce::ValueTree defaultState() const;
+    void loadDefaultPreset();
+    void loadFactoryPreset (int index);
+    bool loadUserPreset (const juce::String& name);   // on false, lastError says why
+    bool savePresetAs (const juce::String& name);
+    juce::File presetsFolder() const;
+    bool ensurePresetsFolder() const;
+    juce::StringArray userPresetNames() const;
+    static juce::ValueTree stampPreset (juce::ValueTree tree, const juce::String& name, const juce::String& kind,
+                                        const juce::String& file, const Preset* preset);
 
     juce::AudioProcessorValueTreeState& parameters;
     const juce::String excludedId;

@@ -291,6 +291,51 @@ TEST (Oversampler, OneCallOfSixtyFourEqualsTwoOfThirtyTwo)
     }
 }
 
+// A caller that computes the upsampler's outputs itself, from stageUpsample's windows, gets the
+// bits of upsample, across blocks (including the moves back to the line's start) and for factors
+// and tap counts that are not multiples of four; a block longer than the lines is refused.
+TEST (Oversampler, StagedUpsamplingEqualsUpsample)
+{
+    struct Case { int factor; int taps; int blockLength; };
+    const Case cases[] { { 16, standardTaps, 512 }, { 4, standardTaps, 300 }, { 3, 7, 64 }, { 32, standardTaps, 40 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.factor);
+        Oversampler plain, staged;
+        ASSERT_TRUE (plain.prepare (c.factor, 2, c.taps));
+        ASSERT_TRUE (staged.prepare (c.factor, 2, c.taps, c.blockLength));
+
+        const float* tooLong[2] {};
+        const auto longInput = noise (2, c.blockLength + 300, 3);
+        EXPECT_FALSE (staged.stageUpsample (longInput.readers(), 2, std::max (c.blockLength, 256) + 1, tooLong));
+
+        const int blocks = 5;
+        const auto input = noise (2, blocks * c.blockLength, 9);
+        Buffers expected (2, blocks * c.blockLength * c.factor), actual (2, blocks * c.blockLength * c.factor);
+        plain.upsample (input.readers(), 2, blocks * c.blockLength, expected.writers());
+
+        const auto gain = gstk::lanes::broadcast (static_cast<float> (c.factor));
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int start = b * c.blockLength;
+            const float* in[] { input.data[0].data() + start, input.data[1].data() + start };
+            const float* windows[2] {};
+            ASSERT_TRUE (staged.stageUpsample (in, 2, c.blockLength, windows));
+            for (int j = 0; j < c.blockLength; ++j)
+                for (int p = 0; p < c.factor; ++p)
+                {
+                    float lanes[4];
+                    gstk::lanes::store (lanes, Oversampler::upsampleOutputs (windows[0] + j, windows[1] + j, staged.upsampleBranch (p),
+                                                                             staged.upsampleTaps(), gain));
+                    actual[0][static_cast<size_t> ((start + j) * c.factor + p)] = lanes[0];
+                    actual[1][static_cast<size_t> ((start + j) * c.factor + p)] = lanes[1];
+                }
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            expectSameBits (actual[ch], expected[ch], "staged");
+    }
+}
+
 TEST (Oversampler, SilenceAfterResetIsExactlyZero)
 {
     Oversampler oversampler;
