@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace
@@ -149,12 +150,12 @@ struct ByteSink
 {
     std::vector<unsigned char> bytes;
     int64_t largestWrite = 1 << 30;
-    int64_t answer = 0; // when not 0, every write returns this instead
+    std::optional<int64_t> answer; // when set, every write returns this instead
 
     clap_ostream_t stream { this, [] (const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
                                auto& self = *static_cast<ByteSink*> (s->ctx);
-                               if (self.answer != 0)
-                                   return self.answer;
+                               if (self.answer.has_value())
+                                   return *self.answer;
                                const auto n = std::min<uint64_t> (size, static_cast<uint64_t> (self.largestWrite));
                                const auto* b = static_cast<const unsigned char*> (buffer);
                                self.bytes.insert (self.bytes.end(), b, b + n);
@@ -986,19 +987,14 @@ TEST_F (ClapModuleTest, OwnMessageThreadWhenTheHostOffersNeither)
     EXPECT_FALSE (gstk::test::threadNamed (ownThreadName));
 }
 
-// ---------------------------------------------------------------------------------------------------
-// These hold once the power-stage engine and the host state are in the processor. Until then the
-// processor passes audio through with latency 0 and writes no state; run them with
-// --gtest_also_run_disabled_tests.
-
-TEST_F (ClapPlugin, DISABLED_LatencyIs31Samples)
+TEST_F (ClapPlugin, LatencyIs31Samples)
 {
     ASSERT_TRUE (instance->start (sampleRate, blockSize));
     EXPECT_EQ (instance->latency->get (instance->plugin), 31u);
     instance->stop();
 }
 
-TEST_F (ClapPlugin, DISABLED_PowerOffInTheFirstBlockGivesTheInputDelayedBy31Samples)
+TEST_F (ClapPlugin, PowerOffInTheFirstBlockGivesTheInputDelayedBy31Samples)
 {
     ASSERT_TRUE (instance->start (sampleRate, blockSize));
     EventList events;
@@ -1013,7 +1009,7 @@ TEST_F (ClapPlugin, DISABLED_PowerOffInTheFirstBlockGivesTheInputDelayedBy31Samp
     instance->stop();
 }
 
-TEST_F (ClapPlugin, DISABLED_PowerOffLaterInARunGivesTheDelayedInputAfterTheCrossfade)
+TEST_F (ClapPlugin, PowerOffLaterInARunGivesTheDelayedInputAfterTheCrossfade)
 {
     ASSERT_TRUE (instance->start (sampleRate, blockSize));
     std::vector<float> history[2];
@@ -1050,7 +1046,7 @@ TEST_F (ClapPlugin, DISABLED_PowerOffLaterInARunGivesTheDelayedInputAfterTheCros
     instance->stop();
 }
 
-TEST_F (ClapPlugin, DISABLED_OfflineModeSetWhileActiveGivesAFirstOfflineBlockAtFullGain)
+TEST_F (ClapPlugin, OfflineModeSetWhileActiveGivesAFirstOfflineBlockAtFullGain)
 {
     ASSERT_TRUE (instance->start (sampleRate, blockSize));
     ASSERT_TRUE (instance->render->set (instance->plugin, CLAP_RENDER_OFFLINE));
@@ -1063,7 +1059,7 @@ TEST_F (ClapPlugin, DISABLED_OfflineModeSetWhileActiveGivesAFirstOfflineBlockAtF
     instance->stop();
 }
 
-TEST_F (ClapPlugin, DISABLED_StateFromOneInstanceGivesASecondTheSameParametersAndOutput)
+TEST_F (ClapPlugin, StateFromOneInstanceGivesASecondTheSameParametersAndOutput)
 {
     flushValues (*instance, { { "tube", 0 }, { "volume", 9.5 }, { "blocking", 30 }, { "supply", 3 } });
     const auto saved = saveState (*instance);
@@ -1089,7 +1085,7 @@ TEST_F (ClapPlugin, DISABLED_StateFromOneInstanceGivesASecondTheSameParametersAn
     second.stop();
 }
 
-TEST_F (ClapPlugin, DISABLED_SaveFailsWhenTheHostStreamTakesNothing)
+TEST_F (ClapPlugin, SaveFailsWhenTheHostStreamTakesNothing)
 {
     for (const int64_t answer : { int64_t { 0 }, int64_t { -1 } })
     {
