@@ -184,14 +184,22 @@ TEST (AnalysisFifoThreads, ProducerAndConsumerHandOverWholeWindows)
     {
         SCOPED_TRACE (c.rate);
         const int interval = std::max (1, static_cast<int> (std::lround (c.rate / 30.0)));
-        const int totalSamples = 1500000;  // float holds every count below 2^24 exactly
+        const int totalSamples = 1500000;
+        const int mostSamples = 16000000;  // float holds every count below 2^24 exactly
         auto fifo = gstk::AnalysisFifo::create();
         std::atomic<bool> producerDone { false };
+        std::atomic<int> snapshotsTaken { 0 };
+
+        // On a loaded machine the consumer may hardly run while the producer pushes; the producer
+        // then goes on (within the exact float range) until a few snapshots have been taken.
+        const auto producerShouldGoOn = [&] (int pushed) {
+            return pushed < totalSamples || (pushed < mostSamples && snapshotsTaken.load() < 10);
+        };
 
         std::thread producer ([&] {
-            for (int pushed = 0; pushed < totalSamples;)
+            for (int pushed = 0; producerShouldGoOn (pushed);)
             {
-                const int n = std::min (c.block, totalSamples - pushed);
+                const int n = std::min (c.block, mostSamples - pushed);
                 for (int i = 0; i < n; ++i)
                     fifo->push (static_cast<float> (pushed + i));
                 pushed += n;
@@ -216,6 +224,7 @@ TEST (AnalysisFifoThreads, ProducerAndConsumerHandOverWholeWindows)
                 if (taken.samples.size() != static_cast<size_t> (capacity) || taken.order != 14)
                     ++broken;
                 seen.push_back ({ taken.samples.back(), taken.newSamples });
+                snapshotsTaken.fetch_add (1);
             }
             else if (done)
             {
