@@ -88,6 +88,9 @@ private:
     TomlTable* openTable (TomlTable& root, const KeyPath& path, bool tableArray, Position header);
     void assignPath (const KeyPath& path, TomlValue value, TomlTable& table);
     TomlValue* insertEntry (TomlTable& table, const TomlKeyToken& key, TomlValue value);
+    // The value under a key inside a path, made as an empty table of this kind when the key is new;
+    // null when it cannot be inserted.
+    TomlValue* findOrInsertTable (TomlTable& table, const TomlKeyToken& key, TomlTable::Kind kind);
     TomlValue parseValue (int depth);
     TomlTable parseInlineTable (int depth, Position position);
     TomlValue parseArray (int depth, Position position);
