@@ -101,6 +101,9 @@ private:
     bool integerDigits (std::uint64_t& p, std::uint64_t end, std::string& digits);
     bool fractionDigits (std::uint64_t& p, std::uint64_t end, std::string& digits, int& scale);
     bool appendUnicodeEscape (std::string& content, std::uint64_t backslash, int digitCount);
+    // How many quotes stand in a row at p inside a multi-line string, counting no more than five:
+    // the closing three and up to two that still belong to the content.
+    std::uint64_t quoteRun (std::uint64_t p, char quote) const noexcept;
 };
 
 } // namespace gstk
