@@ -14,6 +14,16 @@ bool atEnd (const JsonCursor& c) { return c.position >= c.text.size(); }
 char peek (const JsonCursor& c) { return atEnd (c) ? '\0' : c.text[c.position]; }
 bool isDigit (char ch) { return ch >= '0' && ch <= '9'; }
 
+// Steps over a run of one or more digits; false when no digit stands here.
+bool skipDigits (JsonCursor& c)
+{
+    if (! isDigit (peek (c)))
+        return false;
+    while (isDigit (peek (c)))
+        ++c.position;
+    return true;
+}
+
 void skipWhitespace (JsonCursor& c)
 {
     while (! atEnd (c))
@@ -212,10 +222,8 @@ bool parseJsonNumber (JsonCursor& c, FlatJsonMember& member)
     if (peek (c) == '.')
     {
         ++c.position;
-        if (! isDigit (peek (c)))
+        if (! skipDigits (c))
             return false;
-        while (isDigit (peek (c)))
-            ++c.position;
         fractionOrExponent = true;
     }
 
@@ -224,10 +232,8 @@ bool parseJsonNumber (JsonCursor& c, FlatJsonMember& member)
         ++c.position;
         if (peek (c) == '+' || peek (c) == '-')
             ++c.position;
-        if (! isDigit (peek (c)))
+        if (! skipDigits (c))
             return false;
-        while (isDigit (peek (c)))
-            ++c.position;
         fractionOrExponent = true;
     }
 

@@ -56,13 +56,7 @@ BiquadDesign matchedPeak (double f, double fs, double q, double g) noexcept
     if (g > 0.0 && g < 1.0)
     {
         const auto p = matchedPeak (f, fs, q, 1.0 / g);
-        BiquadDesign d;
-        d.b0 = 1.0 / p.b0;
-        d.b1 = p.a1 / p.b0;
-        d.b2 = p.a2 / p.b0;
-        d.a1 = p.b1 / p.b0;
-        d.a2 = p.b2 / p.b0;
-        return d;
+        return { 1.0 / p.b0, p.a1 / p.b0, p.a2 / p.b0, p.b1 / p.b0, p.b2 / p.b0 };
     }
 
     const auto t = matchedTerms (f, fs, q);
@@ -73,14 +67,7 @@ BiquadDesign matchedPeak (double f, double fs, double q, double g) noexcept
     const double B2 = (R1 - R2 * t.phi1 - B0) / (4.0 * t.phi1 * t.phi1);
     const double B1 = R2 + B0 + 4.0 * (t.phi1 - t.phi0) * B2;
     const auto n = matchedNumerator (B0, B1, B2);
-
-    BiquadDesign d;
-    d.b0 = n.b0;
-    d.b1 = n.b1;
-    d.b2 = n.b2;
-    d.a1 = t.a1;
-    d.a2 = t.a2;
-    return d;
+    return { n.b0, n.b1, n.b2, t.a1, t.a2 };
 }
 
 BiquadDesign matchedLowShelf (double f, double fs, double k, double q) noexcept
@@ -94,15 +81,7 @@ BiquadDesign matchedLowShelf (double f, double fs, double k, double q) noexcept
         const double a1 = n * p.b1;
         const double a2 = n * p.b2;
         if (std::abs (a1) < 2.0 && std::abs (a1) - 1.0 < a2 && a2 < 1.0)
-        {
-            BiquadDesign d;
-            d.b0 = n;
-            d.b1 = n * p.a1;
-            d.b2 = n * p.a2;
-            d.a1 = a1;
-            d.a2 = a2;
-            return d;
-        }
+            return { n, n * p.a1, n * p.a2, a1, a2 };
     }
 
     const auto t = matchedTerms (f, fs, q);
@@ -123,15 +102,7 @@ BiquadDesign matchedLowShelf (double f, double fs, double k, double q) noexcept
                                             4.0 * t.a2, 2.0 * t.a1 * (t.a2 + 1.0),
                                             (1.0 - t.a2) * (1.0 - t.a2) + t.a1 * t.a1, -1.0, 1.0);
         if (! (2.0 * analog.maximum < digital.maximum || 0.5 * analog.minimum > digital.minimum))
-        {
-            BiquadDesign d;
-            d.b0 = n.b0;
-            d.b1 = n.b1;
-            d.b2 = n.b2;
-            d.a1 = t.a1;
-            d.a2 = t.a2;
-            return d;
-        }
+            return { n.b0, n.b1, n.b2, t.a1, t.a2 };
     }
 
     return approxLowShelf (f, fs, k);
@@ -145,13 +116,7 @@ BiquadDesign firstOrderLowShelf (double f, double fs, double k) noexcept
     const double r = std::sqrt ((e + k) * k / (e * k + 1.0));
     const double o = 1.0 / (h + 1.0);
 
-    BiquadDesign d;
-    d.b0 = (r * h + k) * o;
-    d.b1 = (k - r * h) * o;
-    d.b2 = 0.0;
-    d.a1 = (1.0 - h) * o;
-    d.a2 = 0.0;
-    return d;
+    return { (r * h + k) * o, (k - r * h) * o, 0.0, (1.0 - h) * o, 0.0 };
 }
 
 BiquadDesign approxLowShelf (double f, double fs, double k) noexcept

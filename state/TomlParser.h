@@ -88,6 +88,9 @@ private:
     TomlTable* openTable (TomlTable& root, const KeyPath& path, bool tableArray, Position header);
     void assignPath (const KeyPath& path, TomlValue value, TomlTable& table);
     TomlValue* insertEntry (TomlTable& table, const TomlKeyToken& key, TomlValue value);
+    // The value under a key inside a path, made as an empty table of this kind when the key is new;
+    // null when it cannot be inserted.
+    TomlValue* findOrInsertTable (TomlTable& table, const TomlKeyToken& key, TomlTable::Kind kind);
     TomlValue parseValue (int depth);
     TomlTable parseInlineTable (int depth, Position position);
     TomlValue parseArray (int depth, Position position);
@@ -98,6 +101,9 @@ private:
     bool integerDigits (std::uint64_t& p, std::uint64_t end, std::string& digits);
     bool fractionDigits (std::uint64_t& p, std::uint64_t end, std::string& digits, int& scale);
     bool appendUnicodeEscape (std::string& content, std::uint64_t backslash, int digitCount);
+    // How many quotes stand in a row at p inside a multi-line string, counting no more than five:
+    // the closing three and up to two that still belong to the content.
+    std::uint64_t quoteRun (std::uint64_t p, char quote) const noexcept;
 };
 
 } // namespace gstk

@@ -270,6 +270,16 @@ bool TomlParser::appendUnicodeEscape (std::string& content, std::uint64_t backsl
     return true;
 }
 
+std::uint64_t TomlParser::quoteRun (std::uint64_t p, char quote) const noexcept
+{
+    std::uint64_t run = 0;
+
+    while (run < 5 && p + run < scanEnd && text[p + run] == quote)
+        ++run;
+
+    return run;
+}
+
 std::string TomlParser::parseBasicString (bool keyMode)
 {
     const bool multiLine = ! keyMode && cursor + 3 <= scanEnd && text.substr (cursor, 3) == "\"\"\"";
@@ -325,10 +335,7 @@ std::string TomlParser::parseBasicString (bool keyMode)
                 return content;
             }
 
-            std::uint64_t run = 0;
-
-            while (run < 5 && p + run < scanEnd && text[p + run] == '"')
-                ++run;
+            const auto run = quoteRun (p, '"');
 
             if (run < 3)
             {
@@ -453,10 +460,7 @@ std::string TomlParser::parseMultiLineLiteral()
         }
         else if (c == '\'')
         {
-            std::uint64_t run = 0;
-
-            while (run < 5 && p + run < scanEnd && text[p + run] == '\'')
-                ++run;
+            const auto run = quoteRun (p, '\'');
 
             const auto kept = run < 3 ? run : run - 3;
 

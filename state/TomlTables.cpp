@@ -25,6 +25,19 @@ TomlValue* TomlParser::insertEntry (TomlTable& table, const TomlKeyToken& key, T
     return &table.mutableValue (table.size());
 }
 
+TomlValue* TomlParser::findOrInsertTable (TomlTable& table, const TomlKeyToken& key, TomlTable::Kind kind)
+{
+    if (const auto number = table.findEntry (key.text); number != 0)
+        return &table.mutableValue (number);
+
+    TomlTable made;
+    made.kind = kind;
+    made.line = key.line;
+    made.column = key.column;
+    made.origin = key.origin;
+    return insertEntry (table, key, TomlValue (std::move (made)));
+}
+
 TomlTable* TomlParser::openTable (TomlTable& root, const KeyPath& path, bool tableArray, Position header)
 {
     // Headers always start from the root. Only the table reached last is changed, so the pointers
@@ -34,24 +47,10 @@ TomlTable* TomlParser::openTable (TomlTable& root, const KeyPath& path, bool tab
     for (std::size_t i = 0; i + 1 < path.size(); ++i)
     {
         const auto& part = path[i];
-        const auto number = table->findEntry (part.text);
-        TomlValue* value = nullptr;
+        auto* value = findOrInsertTable (*table, part, TomlTable::Kind::Implicit);
 
-        if (number == 0)
-        {
-            TomlTable made;
-            made.line = part.line;
-            made.column = part.column;
-            made.origin = part.origin;
-            value = insertEntry (*table, part, TomlValue (std::move (made)));
-
-            if (value == nullptr)
-                return nullptr;
-        }
-        else
-        {
-            value = &table->mutableValue (number);
-        }
+        if (value == nullptr)
+            return nullptr;
 
         if (auto* sub = value->asTable(); sub != nullptr && sub->kind != TomlTable::Kind::Inline)
         {
@@ -156,25 +155,10 @@ void TomlParser::assignPath (const KeyPath& path, TomlValue value, TomlTable& ta
     for (std::size_t i = 0; i + 1 < path.size(); ++i)
     {
         const auto& part = path[i];
-        const auto number = target->findEntry (part.text);
-        TomlValue* found = nullptr;
+        auto* found = findOrInsertTable (*target, part, TomlTable::Kind::Dotted);
 
-        if (number == 0)
-        {
-            TomlTable made;
-            made.kind = TomlTable::Kind::Dotted;
-            made.line = part.line;
-            made.column = part.column;
-            made.origin = part.origin;
-            found = insertEntry (*target, part, TomlValue (std::move (made)));
-
-            if (found == nullptr)
-                return;
-        }
-        else
-        {
-            found = &target->mutableValue (number);
-        }
+        if (found == nullptr)
+            return;
 
         // Dotted keys never walk into arrays of tables.
         auto* sub = found->asTable();

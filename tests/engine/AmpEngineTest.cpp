@@ -31,6 +31,12 @@ Signal sine (size_t length, double frequency, double rate, float level)
     return s;
 }
 
+// Two channels of noise, from the seed and the one after it.
+std::vector<Signal> stereoNoise (int length, unsigned seed)
+{
+    return { noise (static_cast<size_t> (length), seed), noise (static_cast<size_t> (length), seed + 1) };
+}
+
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 
 // Runs a stereo signal through an engine in blocks, with the settings that `settingsAt` gives for
@@ -47,6 +53,15 @@ std::vector<Signal> render (gstk::AmpEngine& engine, const std::vector<Signal>& 
                                      settingsAt (start)));
     }
     return output;
+}
+
+// Runs a stereo signal through a fresh engine prepared at the rate for blocks of up to 512.
+template <typename SettingsAt>
+std::vector<Signal> renderFresh (double rate, const std::vector<Signal>& input, int block, SettingsAt settingsAt)
+{
+    gstk::AmpEngine engine;
+    engine.prepare (rate, 512, 2);
+    return render (engine, input, block, settingsAt);
 }
 
 // The model an engine runs for the settings, driven the way the engine drives it for a schedule
@@ -165,7 +180,7 @@ TEST (AmpEngine, ConfigurationChangeFadesOutHoldsAndFadesIn)
             const int switchAt = 10 * r.block;
             const int fadedOut = switchAt + r.fade;
             const int length = fadedOut + r.fade + r.hold + 4 * r.block;
-            const std::vector<Signal> input { noise (static_cast<size_t> (length), 3), noise (static_cast<size_t> (length), 4) };
+            const auto input = stereoNoise (length, 3);
             const auto settingsAt = [&] (int start) { return start < switchAt ? before : after; };
 
             gstk::AmpEngine engine, keepsOld;
@@ -209,7 +224,7 @@ TEST (AmpEngine, ContinuousChangesNeverMute)
 {
     const int block = 480;
     const int length = 40 * block;
-    const std::vector<Signal> input { noise (static_cast<size_t> (length), 5), noise (static_cast<size_t> (length), 6) };
+    const auto input = stereoNoise (length, 5);
     const auto settingsAt = [] (int start)
     {
         auto s = el34();
@@ -224,9 +239,7 @@ TEST (AmpEngine, ContinuousChangesNeverMute)
         return s;
     };
 
-    gstk::AmpEngine engine;
-    engine.prepare (48000.0, 512, 2);
-    const auto output = render (engine, input, block, settingsAt);
+    const auto output = renderFresh (48000.0, input, block, settingsAt);
 
     auto processed = input;
     ReferenceModel reference (48000.0, 512, 16);
@@ -271,7 +284,7 @@ TEST (AmpEngine, ChangeDuringTheHoldRestartsItAndChangeDuringTheFadeInFadesOutFr
     for (const auto& c : cases)
     {
         const int length = c.secondChange + 2 * fade + hold + 2 * block;
-        const std::vector<Signal> input { noise (static_cast<size_t> (length), 7), noise (static_cast<size_t> (length), 8) };
+        const auto input = stereoNoise (length, 7);
         gstk::AmpEngine engine;
         engine.prepare (48000.0, 512, 2);
 
@@ -314,7 +327,7 @@ TEST (AmpEngine, PowerCrossfadeIsLinearAndEndsExactlyAtTheDrySignal)
     {
         const int offAt = 10 * r.block;
         const int length = offAt + 4 * r.fade;
-        const std::vector<Signal> input { noise (static_cast<size_t> (length), 9), noise (static_cast<size_t> (length), 10) };
+        const auto input = stereoNoise (length, 9);
         const auto settingsAt = [&] (int start)
         {
             auto s = el34();
@@ -322,9 +335,7 @@ TEST (AmpEngine, PowerCrossfadeIsLinearAndEndsExactlyAtTheDrySignal)
             return s;
         };
 
-        gstk::AmpEngine engine;
-        engine.prepare (r.rate, 512, 2);
-        const auto output = render (engine, input, r.block, settingsAt);
+        const auto output = renderFresh (r.rate, input, r.block, settingsAt);
 
         auto processed = input;
         ReferenceModel reference (r.rate, 512, 16);
@@ -356,7 +367,7 @@ TEST (AmpEngine, TubeChangeWhileOffReArmsTheHoldAndPowerOnResetsTheModels)
     const int block = 480, fade = 960, hold = 9600;
     const int offAt = 4800, changeAt = offAt + 2 * fade, onAt = changeAt + 4800;
     const int length = onAt + hold + 3 * fade;
-    const std::vector<Signal> input { noise (static_cast<size_t> (length), 11), noise (static_cast<size_t> (length), 12) };
+    const auto input = stereoNoise (length, 11);
     const auto settingsAt = [&] (int start)
     {
         auto s = start < changeAt ? sixL6() : el34();
@@ -364,9 +375,7 @@ TEST (AmpEngine, TubeChangeWhileOffReArmsTheHoldAndPowerOnResetsTheModels)
         return s;
     };
 
-    gstk::AmpEngine engine;
-    engine.prepare (48000.0, 512, 2);
-    const auto output = render (engine, input, block, settingsAt);
+    const auto output = renderFresh (48000.0, input, block, settingsAt);
 
     // The model ran up to the end of the power fade, then stood still; power-on resets it.
     auto processed = input;
@@ -430,7 +439,7 @@ TEST (AmpEngine, LongBlocksAreCutIntoChunksOfTheMaximumBlock)
 TEST (AmpEngine, NonFiniteInputIsSilencedAndHugeInputStaysBounded)
 {
     const int block = 512, length = 24 * block, badAt = 5000;
-    const std::vector<Signal> clean { noise (static_cast<size_t> (length), 15), noise (static_cast<size_t> (length), 16) };
+    const auto clean = stereoNoise (length, 15);
 
     for (const float bad : { NAN, INFINITY, -INFINITY })
         for (const int slot : { 0, 1, 2, 3 })
@@ -517,9 +526,7 @@ TEST (AmpEngine, EvenHarmonicsComeOnlyFromTheEvenTerm)
         for (const float even : { 0.0f, 1.0f })
         {
             s.evenHarmonics = even;
-            gstk::AmpEngine engine;
-            engine.prepare (rate, 512, 2);
-            const auto output = render (engine, input, 512, [&] (int) { return s; });
+            const auto output = renderFresh (rate, input, 512, [&] (int) { return s; });
             if (even == 0.0f)
                 for (const int h : { 2, 4 })
                     EXPECT_LT (harmonicDbc (output[0], from, window, f0, rate, h), -120.0) << "row " << row << ", H" << h;

@@ -1,6 +1,6 @@
 #include "state/Workspace.h"
 
-#include "plugin/GlowstackProcessor.h"
+#include "ProcessorParametersFixture.h"
 #include "state/FactoryPresets.h"
 #include "state/PresetMenu.h"
 #include "state/PresetText.h"
@@ -50,11 +50,9 @@ std::set<std::string> filesBelow (const juce::File& folder)
 
 // The real twelve-parameter tree of the processor, with a Workspace over it leaving out "power",
 // and an empty presets folder in the temporary home.
-class WorkspacePresets : public testing::Test
+class WorkspacePresets : public gstk::testing::ProcessorParametersFixture
 {
 protected:
-    gstk::GlowstackProcessor processor;
-    juce::AudioProcessorValueTreeState& parameters = processor.parameters;
     gstk::Workspace workspace { parameters, "power" };
     juce::File folder = workspace.presetsFolder();
 
@@ -66,18 +64,6 @@ protected:
     void TearDown() override
     {
         folder.deleteRecursively();
-    }
-
-    float plain (const char* id)
-    {
-        auto* p = parameters.getParameter (id);
-        return p->convertFrom0to1 (p->getValue());
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* p = parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     juce::var stamp (const char* name) { return parameters.copyState().getProperty (name); }

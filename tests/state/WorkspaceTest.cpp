@@ -1,6 +1,6 @@
 #include "state/Workspace.h"
 
-#include "plugin/GlowstackProcessor.h"
+#include "ProcessorParametersFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,24 +35,10 @@ void onAnotherThread (std::function<void()> work)
 }
 
 // The real twelve-parameter tree of the processor, with a Workspace over it leaving out "power".
-class WorkspaceTest : public testing::Test
+class WorkspaceTest : public gstk::testing::ProcessorParametersFixture
 {
 protected:
-    gstk::GlowstackProcessor processor;
-    juce::AudioProcessorValueTreeState& parameters = processor.parameters;
     std::unique_ptr<gstk::Workspace> workspace = std::make_unique<gstk::Workspace> (parameters, "power");
-
-    float plain (const char* id)
-    {
-        auto* p = parameters.getParameter (id);
-        return p->convertFrom0to1 (p->getValue());
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* p = parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
 
     // A captured state with one parameter changed.
     juce::ValueTree stateWith (const char* id, float value)
