@@ -97,8 +97,8 @@ UpdateChecker::UpdateChecker (Config&& configToUse, RequestFactory requestFactor
     config.timeoutMs = std::clamp (config.timeoutMs, shortestTimeoutMs, longestTimeoutMs);
 
     if (! makeRequest)
-        makeRequest = [] (const RequestSpec& spec) -> std::unique_ptr<Request> {
-            return std::make_unique<WebRequest> (spec);
+        makeRequest = [] (const RequestSpec& requestSpec) -> std::unique_ptr<Request> {
+            return std::make_unique<WebRequest> (requestSpec);
         };
 
     if (auto* file = settings())
@@ -273,13 +273,13 @@ UpdateChecker::Result UpdateChecker::fetchLatest()
     if (! isAcceptableProductId (config.productId) || host.isEmpty())
         return {};
 
-    RequestSpec spec;
-    spec.url = juce::URL (config.apiBase + "/api/latest?product=" + config.productId
+    RequestSpec requestSpec;
+    requestSpec.url = juce::URL (config.apiBase + "/api/latest?product=" + config.productId
                           + "&v=" + fromUtf8 (formatVersion (config.currentVersion.toStdString())));
-    spec.extraHeaders = "User-Agent: " + config.productName.removeCharacters (" ") + "-UpdateChecker\r\n"
+    requestSpec.extraHeaders = "User-Agent: " + config.productName.removeCharacters (" ") + "-UpdateChecker\r\n"
                         "Accept: application/json\r\n";
-    spec.timeoutMs = config.timeoutMs;
-    spec.maximumRedirects = maximumRedirects;
+    requestSpec.timeoutMs = config.timeoutMs;
+    requestSpec.maximumRedirects = maximumRedirects;
 
     // Clears currentRequest under the lock before the request dies, also when an exception
     // unwinds, so the destructor's cancel never reaches a deleted request.
@@ -298,7 +298,7 @@ UpdateChecker::Result UpdateChecker::fetchLatest()
     bool complete = false;
     std::string body;
     {
-        Registration registration { *this, makeRequest (spec) };
+        Registration registration { *this, makeRequest (requestSpec) };
         auto* request = registration.request.get();
         if (request == nullptr)
             return {};

@@ -14,12 +14,12 @@ constexpr int readPiece = 64;
 
 } // namespace
 
-UpdateChecker::WebRequest::WebRequest (const RequestSpec& spec)
-    : stream (spec.url, false)
+UpdateChecker::WebRequest::WebRequest (const RequestSpec& requestSpec)
+    : stream (requestSpec.url, false)
 {
-    stream.withConnectionTimeout (spec.timeoutMs)
-          .withNumRedirectsToFollow (spec.maximumRedirects)
-          .withExtraHeaders (spec.extraHeaders);
+    stream.withConnectionTimeout (requestSpec.timeoutMs)
+          .withNumRedirectsToFollow (requestSpec.maximumRedirects)
+          .withExtraHeaders (requestSpec.extraHeaders);
 }
 
 bool UpdateChecker::WebRequest::connect()

@@ -11,7 +11,7 @@ namespace quorvane::appkit
 class UpdateChecker::WebRequest final : public UpdateChecker::Request
 {
 public:
-    explicit WebRequest (const RequestSpec& spec);
+    explicit WebRequest (const RequestSpec& requestSpec);
 
     bool connect() override;
     int statusCode() override;

@@ -84,12 +84,12 @@ public:
     // Makes requests from one script and records what was asked for.
     static quorvane::appkit::UpdateChecker::RequestFactory factory (ReplyScript script, std::shared_ptr<RequestLog> log)
     {
-        return [script, log] (const quorvane::appkit::UpdateChecker::RequestSpec& spec)
+        return [script, log] (const quorvane::appkit::UpdateChecker::RequestSpec& requestSpec)
                    -> std::unique_ptr<quorvane::appkit::UpdateChecker::Request> {
             ++log->made;
             {
                 const juce::ScopedLock sl (log->lock);
-                log->specs.push_back (spec);
+                log->specs.push_back (requestSpec);
             }
             return std::make_unique<ScriptedRequest> (script, log);
         };

@@ -38,9 +38,9 @@ TEST_F (Checker, TimeoutIsClampedAndTheThreadNamed)
     juce::String threadName;
     // The request is made on the checker's thread; the factory sees which one that is.
     auto cfg = config();
-    auto named = std::make_unique<UpdateChecker> (std::move (cfg), [&threadName, this] (const UpdateChecker::RequestSpec& spec) {
+    auto named = std::make_unique<UpdateChecker> (std::move (cfg), [&threadName, this] (const UpdateChecker::RequestSpec& requestSpec) {
         threadName = juce::Thread::getCurrentThread()->getThreadName();
-        return gstk::test::ScriptedRequest::factory (replyWith ("0.5.6"), log) (spec);
+        return gstk::test::ScriptedRequest::factory (replyWith ("0.5.6"), log) (requestSpec);
     });
     ASSERT_TRUE (checkOnce (*named).has_value());
     EXPECT_EQ (threadName, "Glowstack UpdateChecker");
@@ -52,11 +52,11 @@ TEST_F (Checker, TheRequestAsksForThisProductAndVersion)
     ASSERT_TRUE (checkOnce (*checker).has_value());
 
     ASSERT_EQ (log->specs.size(), 1u);
-    const auto& spec = log->specs.front();
-    EXPECT_EQ (spec.url.toString (true), "https://kestrune.example/api/latest?product=glowstack&v=0.5.5");
-    EXPECT_EQ (spec.extraHeaders, "User-Agent: Glowstack-UpdateChecker\r\nAccept: application/json\r\n");
-    EXPECT_EQ (spec.timeoutMs, 5000);
-    EXPECT_EQ (spec.maximumRedirects, 3);
+    const auto& requestSpec = log->specs.front();
+    EXPECT_EQ (requestSpec.url.toString (true), "https://kestrune.example/api/latest?product=glowstack&v=0.5.5");
+    EXPECT_EQ (requestSpec.extraHeaders, "User-Agent: Glowstack-UpdateChecker\r\nAccept: application/json\r\n");
+    EXPECT_EQ (requestSpec.timeoutMs, 5000);
+    EXPECT_EQ (requestSpec.maximumRedirects, 3);
 }
 
 TEST_F (Checker, NoRequestForAnUnacceptableProductIdOrServer)
