@@ -1,5 +1,6 @@
 // What the block road hands the editor: drive meter, spectrum snapshots and the DSP load.
 #include "plugin/GlowstackProcessor.h"
+#include "tests/plugin/NoiseBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,6 @@ using gstk::GlowstackProcessor;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, uniform (random));
-    return buffer;
-}
 
 TEST (ProcessorFeeds, PublishIntervalIsAThirtiethOfASecond)
 {
@@ -47,7 +37,7 @@ TEST (ProcessorFeeds, DriveMeterRunsOnlyWhenAskedAndStartsFromZeroOnReset)
 
     // Disabled: the glow values stay whatever they were.
     processor.driveMeter.peakGlow = 0.75f;
-    auto loud = noise (2, blockSize, 1);
+    auto loud = gstk::test::noiseBuffer (2, blockSize, 1);
     processor.processBlock (loud, midi);
     EXPECT_EQ (processor.driveMeter.peakGlow.load(), 0.75f);
 
@@ -61,7 +51,7 @@ TEST (ProcessorFeeds, DriveMeterRunsOnlyWhenAskedAndStartsFromZeroOnReset)
     EXPECT_EQ (processor.driveMeter.peakGlow.load(), 0.0f);
     EXPECT_EQ (processor.driveMeter.positiveGlow.load(), 0.0f);
 
-    auto signal = noise (2, blockSize, 2);
+    auto signal = gstk::test::noiseBuffer (2, blockSize, 2);
     processor.processBlock (signal, midi);
     EXPECT_GT (processor.driveMeter.peakGlow.load(), 0.0f);
 }
@@ -77,7 +67,7 @@ TEST (ProcessorFeeds, SpectrumSnapshotsAreTheMonoMixOfInputAndOutput)
 
     constexpr int window = gstk::AnalysisFifo::capacity;
     constexpr int blocks = (window + blockSize - 1) / blockSize;
-    const auto input = noise (2, blocks * blockSize, 3);
+    const auto input = gstk::test::noiseBuffer (2, blocks * blockSize, 3);
     juce::AudioBuffer<float> output (2, blocks * blockSize);
 
     juce::MidiBuffer midi;
@@ -107,7 +97,7 @@ TEST (ProcessorFeeds, LoadIsMeasuredOnlyAfterPrepare)
 {
     GlowstackProcessor processor;
     juce::MidiBuffer midi;
-    auto buffer = noise (2, blockSize, 4);
+    auto buffer = gstk::test::noiseBuffer (2, blockSize, 4);
     processor.processBlock (buffer, midi);
     EXPECT_EQ (processor.loadPercent.load(), 0.0f);
     EXPECT_EQ (processor.loadStats.stageCount.load(), 3);
@@ -117,7 +107,7 @@ TEST (ProcessorFeeds, LoadIsMeasuredOnlyAfterPrepare)
     EXPECT_EQ (processor.loadStats.blockSize.load(), blockSize);
     for (int block = 0; block < 20; ++block)
     {
-        buffer = noise (2, blockSize, 5);
+        buffer = gstk::test::noiseBuffer (2, blockSize, 5);
         processor.processBlock (buffer, midi);
     }
     EXPECT_GT (processor.loadPercent.load(), 0.0f);

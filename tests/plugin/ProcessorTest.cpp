@@ -1,5 +1,6 @@
 // The processor's block road, run directly as a host's audio thread runs it.
 #include "plugin/GlowstackProcessor.h"
+#include "tests/plugin/NoiseBuffer.h"
 #include "plugin/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@ using gstk::GlowstackProcessor;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, uniform (random));
-    return buffer;
-}
 
 void setPlainValue (GlowstackProcessor& processor, const char* id, float value)
 {
@@ -100,7 +90,7 @@ TEST (Processor, OversamplingChoiceIsReadFromTheSettingsAtConstruction)
 TEST (Processor, BeforePrepareABlockPassesThrough)
 {
     GlowstackProcessor processor;
-    const auto input = noise (2, blockSize, 3);
+    const auto input = gstk::test::noiseBuffer (2, blockSize, 3);
     auto buffer = input;
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
@@ -118,7 +108,7 @@ TEST (Processor, HostBypassEqualsPowerOff)
         GlowstackProcessor bypassed, switchedOff;
         bypassed.prepareToPlay (sampleRate, blockSize);
         switchedOff.prepareToPlay (sampleRate, blockSize);
-        const auto signal = noise (2, 40 * blockSize, 5);
+        const auto signal = gstk::test::noiseBuffer (2, 40 * blockSize, 5);
 
         juce::MidiBuffer midi;
         for (int block = 0; block < 40; ++block)
@@ -180,7 +170,7 @@ TEST (Processor, OutputEqualsTheEngineRunWithTheSameBlockSettings)
         gstk::AmpEngine engine;
         engine.prepare (sampleRate, blockSize, c.channels);
 
-        const auto signal = noise (c.channels, 100 * blockSize, 9);
+        const auto signal = gstk::test::noiseBuffer (c.channels, 100 * blockSize, 9);
         juce::MidiBuffer midi;
         for (int block = 0; block < 100; ++block)
         {
@@ -221,7 +211,7 @@ TEST (Processor, OfflineRunsTheFinestModelAndRealTimeTheChoiceAgain)
         p->prepareToPlay (sampleRate, blockSize);
     }
 
-    const auto signal = noise (2, 40 * blockSize, 11);
+    const auto signal = gstk::test::noiseBuffer (2, 40 * blockSize, 11);
     juce::MidiBuffer midi;
     for (int block = 0; block < 20; ++block)
     {
@@ -253,7 +243,7 @@ TEST (Processor, ZeroSampleBlocksChangeNothing)
     plain.prepareToPlay (sampleRate, blockSize);
     interrupted.prepareToPlay (sampleRate, blockSize);
 
-    const auto signal = noise (2, 20 * blockSize, 13);
+    const auto signal = gstk::test::noiseBuffer (2, 20 * blockSize, 13);
     juce::MidiBuffer midi;
     for (int block = 0; block < 20; ++block)
     {
@@ -275,7 +265,7 @@ TEST (Processor, MonoLayoutLeavesASecondBufferChannelAlone)
     ASSERT_TRUE (setChannels (processor, 1));
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const auto input = noise (2, blockSize, 15);
+    const auto input = gstk::test::noiseBuffer (2, blockSize, 15);
     auto buffer = input;
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
@@ -310,7 +300,7 @@ TEST (Processor, ParametersChangedFromOtherThreadsWhileProcessing)
         }
     });
 
-    const auto signal = noise (2, blockSize, 19);
+    const auto signal = gstk::test::noiseBuffer (2, blockSize, 19);
     juce::MidiBuffer midi;
     for (int block = 0; block < 400; ++block)
     {
