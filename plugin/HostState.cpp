@@ -1,15 +1,13 @@
 #include "plugin/HostState.h"
+#include "state/StateTreeIds.h"
 
 namespace gstk
 {
 namespace
 {
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
+using namespace treeids;
 const juce::Identifier stateVersionProperty { "stateVersion" };
 const juce::Identifier editorHeightProperty { "editorHeight" };
-const juce::Identifier parameterType { "PARAM" };
-const juce::Identifier workspaceType { "Workspace" };
 
 // The parameters added in version 2, with the values that keep a version-1 project sounding as
 // it did before they existed (tight off, supply M, iron XL).

@@ -1,13 +1,11 @@
 #include "state/Workspace.h"
+#include "state/StateTreeIds.h"
 
 namespace gstk
 {
 namespace
 {
-const juce::Identifier idProperty ("id");
-const juce::Identifier valueProperty ("value");
-const juce::Identifier parameterType ("PARAM");
-const juce::Identifier presetRefType ("PresetRef");
+using namespace treeids;
 const juce::Identifier liveType ("Live");
 const juce::Identifier snapsType ("Snaps");
 

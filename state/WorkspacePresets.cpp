@@ -7,12 +7,14 @@
 #include "state/PresetFiles.h"
 #include "state/PresetMenu.h"
 #include "state/PresetText.h"
+#include "state/StateTreeIds.h"
 
 namespace gstk
 {
 
 namespace
 {
+using namespace treeids;
 
 using quorvane::appkit::presetmenu::PresetKind;
 
@@ -20,10 +22,7 @@ using quorvane::appkit::presetmenu::PresetKind;
 const juce::Identifier presetProperty ("preset");
 const juce::Identifier presetKindProperty ("presetKind");
 const juce::Identifier presetFileProperty ("presetFile");
-const juce::Identifier presetRefType ("PresetRef");
 
-const juce::Identifier idProperty ("id");
-const juce::Identifier valueProperty ("value");
 
 const juce::String factoryKind ("factory");
 const juce::String userKind ("user");
