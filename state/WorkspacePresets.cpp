@@ -23,7 +23,6 @@ const juce::Identifier presetProperty ("preset");
 const juce::Identifier presetKindProperty ("presetKind");
 const juce::Identifier presetFileProperty ("presetFile");
 
-
 const juce::String factoryKind ("factory");
 const juce::String userKind ("user");
 const juce::String defaultKind ("default");
