@@ -13,10 +13,10 @@ struct CurveStyle;
 struct CurvePaths;
 
 // Smoothed power spectra with a peak hold, from the sample snapshots the processor publishes.
-// Up to four real FFTs of different sizes run over the same history (16384, 4096 and 1024 points
-// by default); a band query takes the finest resolution whose bins are still narrow enough for the
-// band, and crossfades between neighbouring resolutions above each switch. Long transforms give
-// detail in the bass, short ones follow the treble quickly.
+// Up to three real FFTs of different sizes (of four slots) run over the same history (16384,
+// 4096 and 1024 points by default); a band query takes the finest resolution whose bins are still
+// narrow enough for the band, and crossfades between neighbouring resolutions above each switch.
+// Long transforms give detail in the bass, short ones follow the treble quickly.
 //
 // Message thread only. Every buffer lives inside the object (about 0.85 MB, so make it on the heap
 // with makeSpectrumAnalyser); nothing is allocated after construction except by setResolutions,
