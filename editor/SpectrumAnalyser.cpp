@@ -16,6 +16,9 @@ namespace
 
 constexpr double twoPi = 6.283185307179586476925286766559;
 
+// 10^(dB / 10) as exp (dB * ln 10 / 10): the sums take one per bin on every update.
+constexpr double decibelsToNepers = 0.23025850929940456840179914546844;
+
 // Powers this small are flushed to 0 so that no denormal reaches the logarithms.
 constexpr float flushBelow = 1e-30f;
 
@@ -225,7 +228,7 @@ void SpectrumAnalyser::rebuildSums (const Resolution& r) noexcept
     for (int k = 0; k < r.bins; ++k)
     {
         powerSum[k + 1] = powerSum[k] + std::max (static_cast<double> (binPower[k]), 0.0);
-        const double peak = binPeak[k] > silenceDb ? std::pow (10.0, binPeak[k] / 10.0) : 0.0;
+        const double peak = binPeak[k] > silenceDb ? std::exp (binPeak[k] * decibelsToNepers) : 0.0;
         peakSum[k + 1] = peakSum[k] + peak;
     }
 }
