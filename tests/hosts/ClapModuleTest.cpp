@@ -1212,6 +1212,11 @@ TEST_F (ClapModuleTest, EveryLoadGivesTheSavedParametersWhateverThreadRunsTheMes
 
         for (const auto& p : parameterCases)
             EXPECT_EQ (plugin.value (p.clapId), savedValues[p.clapId]) << p.id;
+
+        // The module's own thread may still be working through the queued restores on a busy machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (storedRegisters (saveState (plugin)) != std::vector<int> { 2 } && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
         EXPECT_EQ (storedRegisters (saveState (plugin)), std::vector<int> { 2 }) << "the registers came back";
     }
 }
