@@ -10,12 +10,18 @@
 
 namespace gstk
 {
+namespace
+{
+// The parameter tree's type. A host-state load compares a blob's root with it: the tree itself may
+// be replaced by another host thread at that moment, so its type is not read from it.
+const juce::Identifier stateType { "GlowstackState" };
+} // namespace
 
 GlowstackProcessor::GlowstackProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "GlowstackState", createParameterLayout()),
+      parameters (*this, nullptr, stateType, createParameterLayout()),
       inputFifo (AnalysisFifo::create()),
       outputFifo (AnalysisFifo::create()),
       settingsStore (prefs::sharedStore()),
@@ -240,7 +246,7 @@ void GlowstackProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GlowstackProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto tree = parseSavedState (data, sizeInBytes, parameters.state.getType());
+    const auto tree = parseSavedState (data, sizeInBytes, stateType);
     if (! tree)
         return;
 

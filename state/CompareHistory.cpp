@@ -410,14 +410,15 @@ juce::ValueTree CompareHistory::toValueTree() const
     return tree;
 }
 
-bool CompareHistory::restore (const juce::ValueTree& tree)
+bool CompareHistory::restore (const juce::ValueTree& tree, LiveState liveState)
 {
     if (busy)
         return false;
     const BusyScope scope (busy);
 
     const auto live = tree.getChildWithName (liveType);
-    if (! tree.hasType (workspaceType) || ! live.isValid() || live.getNumChildren() == 0)
+    const bool hasLiveState = live.isValid() && live.getNumChildren() > 0;
+    if (! tree.hasType (workspaceType) || (liveState == LiveState::apply && ! hasLiveState))
         return false;
 
     gestureDepth = 0;
@@ -428,7 +429,7 @@ bool CompareHistory::restore (const juce::ValueTree& tree)
                          : snaps.isValid()                  ? snaps.getNumChildren()
                                                             : registers;
 
-    loadRegisters (tree);
+    loadRegisters (tree, liveState);
 
     for (auto& h : histories)
         h = RegisterHistory();
@@ -443,7 +444,7 @@ bool CompareHistory::restore (const juce::ValueTree& tree)
     return static_cast<int> (tree.getProperty (schemaProperty, 0)) <= workspaceSchema;
 }
 
-void CompareHistory::loadRegisters (const juce::ValueTree& tree)
+void CompareHistory::loadRegisters (const juce::ValueTree& tree, LiveState liveState)
 {
     if (! tree.hasType (workspaceType))
         return;
@@ -464,7 +465,7 @@ void CompareHistory::loadRegisters (const juce::ValueTree& tree)
     stored[static_cast<size_t> (active)].reset();
 
     const auto live = tree.getChildWithName (liveType);
-    if (live.getNumChildren() > 0 && apply != nullptr)
+    if (liveState == LiveState::apply && live.getNumChildren() > 0 && apply != nullptr)
         apply (live.getChild (0).createCopy());
 }
 

@@ -69,7 +69,12 @@ public:
     bool redo();
     void reset();
     juce::ValueTree toValueTree() const;
-    bool restore (const juce::ValueTree& tree);
+
+    // What restore does with the tree's "Live" state. With keep, the live state is left as it is
+    // and needs no "Live" child: the registers and a history based on the live state are taken,
+    // for an owner that has already set the live state itself.
+    enum class LiveState { apply, keep };
+    bool restore (const juce::ValueTree& tree, LiveState liveState = LiveState::apply);
 
     // Edit gestures, driven by the owner. Each is guarded and returns false when the history was
     // busy and nothing was done.
@@ -111,7 +116,7 @@ private:
     void storeInto (int index, const juce::ValueTree& state, const juce::String& label);
     void storeActive (const juce::ValueTree& state, const juce::String& label);
     void switchTo (int index);
-    void loadRegisters (const juce::ValueTree& tree);
+    void loadRegisters (const juce::ValueTree& tree, LiveState liveState);
     void notifyChange (Reason reason);
     void notifyHistoryChange();
 

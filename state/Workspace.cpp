@@ -29,7 +29,8 @@ Workspace::Workspace (juce::AudioProcessorValueTreeState& parameterTree, const c
       excludedId (excludedParameterId),
       history ([this] { return captureState(); },
                [this] (const juce::ValueTree& state) { applyState (state); },
-               historyConfig())
+               historyConfig()),
+      stateType (parameterTree.state.getType())
 {
     // Made now, on the message thread: restore() takes weak references from host threads, and
     // JUCE would otherwise create the shared pointer lazily on whichever thread comes first.
@@ -72,7 +73,7 @@ void Workspace::applyState (const juce::ValueTree& state)
     if (! state.isValid())
         return;
 
-    juce::ValueTree next (parameters.state.getType());
+    juce::ValueTree next (stateType);
     next.copyPropertiesFrom (state, nullptr);
 
     for (const auto& child : state)
@@ -150,25 +151,20 @@ void Workspace::applyRestore (const juce::ValueTree& tree)
 {
     bool restored = false;
 
-    if (tree.isValid())
+    // The parameters are already the loaded state's: the host thread set them before this was
+    // posted, and the host may have changed them since. So the history takes the registers and
+    // bases itself on whatever is live now, and nothing here writes a parameter.
+    if (tree.isValid() && tree.getChildWithName (liveType).isValid())
     {
         auto copy = tree.createCopy();
-        auto live = copy.getChildWithName (liveType);
 
-        if (live.isValid())
-        {
-            live.removeAllChildren (nullptr);
-            live.appendChild (captureState(), nullptr);
+        // Register states of another type would otherwise be applied as the parameter tree.
+        for (auto snap : copy.getChildWithName (snapsType))
+            for (int i = snap.getNumChildren(); --i >= 0;)
+                if (! snap.getChild (i).hasType (stateType))
+                    snap.removeChild (i, nullptr);
 
-            // Register states of another type would otherwise be applied as the parameter tree.
-            const auto stateType = parameters.state.getType();
-            for (auto snap : copy.getChildWithName (snapsType))
-                for (int i = snap.getNumChildren(); --i >= 0;)
-                    if (! snap.getChild (i).hasType (stateType))
-                        snap.removeChild (i, nullptr);
-
-            restored = history.restore (copy);
-        }
+        restored = history.restore (copy, quorvane::appkit::CompareHistory::LiveState::keep);
     }
 
     if (! restored)

@@ -39,7 +39,9 @@ public:
     juce::ValueTree stateTree() const;
 
     // Takes the "Workspace" child of a loaded host state (invalid when it had none) and applies it
-    // on the message thread: at once when called there, else posted.
+    // on the message thread: at once when called there, else posted. The caller has already set
+    // the parameters from the same state; the restore brings back the registers only and never
+    // writes a parameter, so it cannot undo a change the host makes after the load.
     void restore (const juce::ValueTree& tree);
     void applyRestore (const juce::ValueTree& tree);
 
@@ -81,6 +83,10 @@ public:
 private:
     void closeStrandedGesture();
     juce::ValueTree savedWorkspaceTree() const;
+
+    // The parameter tree's type, read once at construction: a host thread may replace the tree
+    // at any moment, so it is never read from the live tree again.
+    const juce::Identifier stateType;
 
     juce::CriticalSection lock; // guards savedTree, pendingTree and pendingCount only
     juce::ValueTree savedTree;

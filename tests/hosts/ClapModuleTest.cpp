@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -1092,6 +1094,130 @@ TEST_F (ClapPlugin, SaveFailsWhenTheHostStreamTakesNothing)
         ByteSink sink;
         sink.answer = answer;
         EXPECT_FALSE (instance->state->save (instance->plugin, &sink.stream)) << answer;
+    }
+}
+
+// The saved state with registers A (active) and C holding a state in its Workspace. A stored A
+// is dropped when the registers are restored, so a save shows whether the restore has run yet:
+// while it is pending the save gives the loaded tree back as it was.
+std::vector<unsigned char> withRegistersAAndC (const std::vector<unsigned char>& saved)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.data(), static_cast<int> (saved.size()));
+    auto* workspace = xml != nullptr ? xml->getChildByName ("Workspace") : nullptr;
+    if (workspace == nullptr || workspace->getChildByName ("Snaps") == nullptr)
+    {
+        ADD_FAILURE() << "the saved state has no Workspace registers";
+        return saved;
+    }
+
+    juce::XmlElement registerState ("GlowstackState");
+    auto* depth = registerState.createNewChildElement ("PARAM");
+    depth->setAttribute ("id", "depth");
+    depth->setAttribute ("value", 9.0);
+
+    workspace->setAttribute ("active", 0);
+    for (auto* snap : workspace->getChildByName ("Snaps")->getChildIterator())
+        if (snap->getIntAttribute ("i") == 0 || snap->getIntAttribute ("i") == 2)
+            snap->addChildElement (new juce::XmlElement (registerState));
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    return { bytes, bytes + block.getSize() };
+}
+
+// Registers of a saved state: which "Snap" indexes hold a state.
+std::vector<int> storedRegisters (const std::vector<unsigned char>& saved)
+{
+    std::vector<int> stored;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.data(), static_cast<int> (saved.size()));
+    if (const auto* workspace = xml != nullptr ? xml->getChildByName ("Workspace") : nullptr)
+        if (const auto* snaps = workspace->getChildByName ("Snaps"))
+            for (const auto* snap : snaps->getChildIterator())
+                if (snap->getNumChildElements() > 0)
+                    stored.push_back (snap->getIntAttribute ("i"));
+    return stored;
+}
+
+// Whatever thread runs the module's messages, every load gives the saved parameters, and nothing
+// the load does later undoes a value the host sets afterwards.
+TEST_F (ClapModuleTest, EveryLoadGivesTheSavedParametersWhateverThreadRunsTheMessages)
+{
+    const struct Case
+    {
+        const char* name;
+        TestHost::Options options;
+        bool appliesAtOnce; // the host's main thread is the module's message thread
+    } cases[] { { "neither posix-fd nor timer support: the module's own message thread", { false, false }, false },
+                { "posix-fd support: the host's main thread", { true, true }, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestHost host { c.options };
+        ClapInstance plugin (module(), host);
+        ASSERT_TRUE (plugin.ok());
+        EXPECT_EQ (gstk::test::threadNamed (ownThreadName), ! c.appliesAtOnce);
+
+        const auto setValue = [&] (clap_id id, double value)
+        {
+            EventList events;
+            events.add (id, value);
+            OutputEvents out;
+            plugin.params->flush (plugin.plugin, events.get(), out.get());
+        };
+        for (const auto& [id, value] : { std::pair<const char*, double> { "tube", 3 }, { "class", 1 }, { "depth", 7.5 },
+                                         { "contour", 2.5 }, { "evenHarmonics", 30 }, { "iron", 1 } })
+            setValue (clapIdOf (id), value);
+
+        const auto saved = withRegistersAAndC (saveState (plugin));
+        const auto load = [&]
+        {
+            ByteSource source;
+            source.bytes = saved;
+            return plugin.state->load (plugin.plugin, &source.stream);
+        };
+
+        ASSERT_TRUE (load());
+        if (c.appliesAtOnce)
+        {
+            EXPECT_EQ (storedRegisters (saveState (plugin)), std::vector<int> { 2 }) << "restored before the load returned";
+        }
+
+        std::map<clap_id, double> savedValues;
+        for (const auto& p : parameterCases)
+            savedValues[p.clapId] = plugin.value (p.clapId);
+
+        constexpr int rounds = 40;
+        for (const auto& p : parameterCases)
+        {
+            if (p.bypass)
+                continue;
+            int wrong = 0;
+            for (int round = 0; round < rounds; ++round)
+            {
+                setValue (p.clapId, savedValues[p.clapId] == p.maximum ? p.minimum : p.maximum);
+                ASSERT_TRUE (load());
+                if (plugin.value (p.clapId) != savedValues[p.clapId])
+                    ++wrong;
+            }
+            EXPECT_EQ (wrong, 0) << p.id << ": loads that did not give the saved value, of " << rounds;
+        }
+
+        // The module's queue runs meanwhile: on its own thread, or through the host's descriptors.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (200);
+        while (std::chrono::steady_clock::now() < until)
+            if (plugin.pumpFds (host, 10) == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        for (const auto& p : parameterCases)
+            EXPECT_EQ (plugin.value (p.clapId), savedValues[p.clapId]) << p.id;
+
+        // The module's own thread may still be working through the queued restores on a busy machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (storedRegisters (saveState (plugin)) != std::vector<int> { 2 } && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        EXPECT_EQ (storedRegisters (saveState (plugin)), std::vector<int> { 2 }) << "the registers came back";
     }
 }
 

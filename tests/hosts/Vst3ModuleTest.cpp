@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -132,6 +133,63 @@ TEST_F (Vst3Module, MonoAndStereoAcceptedMonoInStereoOutRefused)
     for (const auto& c : cases)
         EXPECT_EQ (plugin->checkBusesLayoutSupported (layoutOf (c.input, c.output)), c.accepted)
             << c.input.getDescription() << " in, " << c.output.getDescription() << " out";
+}
+
+// The plain "value" of every parameter in the plug-in's own part of a hosted state blob.
+std::map<juce::String, double> savedParameterValues (const juce::MemoryBlock& hostedState)
+{
+    std::map<juce::String, double> values;
+    const auto component = gstk::host::vst3ComponentState (hostedState);
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize())))
+        for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
+    return values;
+}
+
+// Without an editor the module runs its messages on a thread of its own, while the host loads
+// from its own thread. Whatever the module does after a load returns must not touch a parameter:
+// a value the host sets between two loads, or the loaded value itself, would be overwritten.
+TEST_F (Vst3Module, EveryLoadGivesTheSavedParametersAndNothingLaterUndoesTheHostsChanges)
+{
+    juce::String error;
+    for (const auto& [id, value] : { std::pair<const char*, double> { "tube", 3.0 }, { "class", 1.0 }, { "depth", 8.0 },
+                                     { "contour", 2.5 }, { "evenHarmonics", 30.0 }, { "supply", 0.0 }, { "iron", 1.0 } })
+        ASSERT_TRUE (gstk::host::setHostedParameter (*plugin, id, value, error)) << error;
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto load = [&] { plugin->setStateInformation (saved.getData(), static_cast<int> (saved.getSize())); };
+    load(); // the host values now are what the plug-in made of them
+
+    const char* ids[] { "tube", "class", "mode", "depth", "contour", "volume",
+                        "evenHarmonics", "blocking", "tight", "supply", "iron" };
+    std::map<juce::String, float> savedValues;
+    for (const auto* id : ids)
+        savedValues[id] = gstk::host::findHostedParameter (*plugin, id)->getValue();
+
+    constexpr int rounds = 40;
+    for (const auto* id : ids)
+    {
+        auto* parameter = gstk::host::findHostedParameter (*plugin, id);
+        const float saved01 = savedValues[id];
+        int wrong = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            parameter->setValueNotifyingHost (saved01 < 0.5f ? 1.0f : 0.0f);
+            load();
+            if (parameter->getValue() != saved01)
+                ++wrong;
+        }
+        EXPECT_EQ (wrong, 0) << id << ": loads that did not give the saved value, of " << rounds;
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // the module's queue runs meanwhile
+    for (const auto* id : ids)
+        EXPECT_EQ (gstk::host::findHostedParameter (*plugin, id)->getValue(), savedValues[id]) << id;
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    EXPECT_EQ (savedParameterValues (after), savedParameterValues (saved));
 }
 
 } // namespace

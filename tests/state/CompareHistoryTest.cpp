@@ -403,6 +403,43 @@ TEST_F (History, RestoreRefusesTreesWithoutALiveState)
     EXPECT_TRUE (changes.empty());
 }
 
+// An owner that has set the live state itself takes only the registers: nothing is applied, and
+// the history starts from the live state as it is, whatever the tree's "Live" says.
+TEST_F (History, RestoreKeepingTheLiveStateAppliesNothing)
+{
+    auto emptyLive = workspaceTree (4, 2, 1, 4);
+    emptyLive.getChildWithName ("Live").removeAllChildren (nullptr);
+    auto noLive = workspaceTree (4, 2, 1, 4);
+    noLive.removeChild (noLive.getChildWithName ("Live"), nullptr);
+
+    for (const auto& tree : { workspaceTree (4, 2, 1, 4), emptyLive, noLive })
+    {
+        edit (1);
+        set (6);
+        const int appliesBefore = applies;
+        ASSERT_TRUE (history.restore (tree, CompareHistory::LiveState::keep));
+
+        EXPECT_EQ (applies, appliesBefore);
+        EXPECT_EQ (now(), 6);
+        EXPECT_EQ (history.activeRegister(), 2);
+        EXPECT_FALSE (history.storedState (2).has_value());
+        for (int i : { 0, 1, 3 })
+            EXPECT_EQ (valueOf (*history.storedState (i)), 10 + i);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE (history.hasUndo (i));
+        EXPECT_EQ (changes.back(), Reason::Restore);
+
+        edit (7); // based on the live state at the restore
+        EXPECT_EQ (undoValues (2), std::vector<int> { 6 });
+        history.select (0);
+    }
+
+    juce::ValueTree renamed ("Other");
+    renamed.copyPropertiesAndChildrenFrom (workspaceTree (4, 1, 1, 4), nullptr);
+    EXPECT_FALSE (history.restore (renamed, CompareHistory::LiveState::keep));
+    EXPECT_FALSE (history.restore (workspaceTree (4, 1, 2, 4), CompareHistory::LiveState::keep)); // newer schema
+}
+
 TEST_F (History, CallsFromInsideApplyDoNothing)
 {
     std::vector<bool> nested;
