@@ -25,6 +25,11 @@ TemporaryHome::TemporaryHome()
         std::filesystem::create_directories (folder);
         setenv (name, folder.c_str(), 1);
     }
+
+    // Without DISPLAY, JUCE connects to ":0.0", which may be another test's X server that goes
+    // away mid-test. A program that is not a window test gets a name no server answers to.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", "no-display", 1);
 }
 
 TemporaryHome::~TemporaryHome()
