@@ -17,4 +17,16 @@ inline void saveTestImage (const juce::Image& image, const juce::String& name)
         juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
+// The same over a dark card, for pictures drawn in light colours on a transparent image.
+inline void saveTestImageOnDark (const juce::Image& image, const juce::String& name)
+{
+    juce::Image card (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+    {
+        juce::Graphics g (card);
+        g.fillAll (juce::Colour (0xff111119));
+        g.drawImageAt (image, 0, 0);
+    }
+    saveTestImage (card, name);
+}
+
 } // namespace gstk::test
