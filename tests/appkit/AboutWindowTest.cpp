@@ -112,21 +112,18 @@ protected:
     }
 };
 
-// Off for now: the reader gets no answer from JUCE 7's clipboard owner under Xvfb yet.
-TEST_F (AboutWindow, DISABLED_AnotherProgramReadsTheCopiedBuildStamp)
+TEST_F (AboutWindow, AnotherProgramReadsTheCopiedBuildStamp)
 {
     auto p = panel();
+    host.addAndMakeVisible (*p);
+    pumpFor (100);
     p->copyBuildStamp();
 
     juce::ChildProcess reader;
     ASSERT_TRUE (reader.start (GLOWSTACK_CLIPBOARD_READER));
-    juce::String text;
-    ASSERT_TRUE (pumpUntil ([&] {
-        char buffer[4096];
-        for (int n; (n = reader.readProcessOutput (buffer, sizeof (buffer))) > 0;)
-            text += juce::String::fromUTF8 (buffer, n);
-        return ! reader.isRunning();
-    }));
+    // Reading the pipe would block the loop that answers the reader: read once it is done.
+    ASSERT_TRUE (pumpUntil ([&] { return ! reader.isRunning(); }));
+    const auto text = reader.readAllProcessOutput();
     EXPECT_EQ (reader.getExitCode(), 0u);
     EXPECT_EQ (text, p->buildStamp);
 }
