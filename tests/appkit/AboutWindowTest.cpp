@@ -45,6 +45,8 @@ protected:
         host.setVisible (true);
         host.toFront (true);
         pumpFor (200);
+        ASSERT_NE (host.getPeer(), nullptr);
+        EXPECT_TRUE (host.getPeer()->isFocused()) << "the host window has the keyboard focus";
     }
 
     void TearDown() override
@@ -191,8 +193,6 @@ TEST_F (AboutWindow, CallOutFromTheBadge)
     expectScreenEqualsSnapshot ("about-window-callout");
 
     host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    if (safe != nullptr && ! pumpUntil ([&] { return safe == nullptr; }, 300))
-        box.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); // the box holds no focus of its own
     EXPECT_TRUE (pumpUntil ([&] { return safe == nullptr && content == nullptr; }, 2000)) << "gone with its panel";
 }
 
