@@ -393,14 +393,13 @@ TEST_F (AboutPanelTest, PaintsCardAndCrossOnlyInTheOverlayAndCopiedFor27Ticks)
     gstk::test::saveTestImage (copied, "about-panel-copied");
     EXPECT_GT (warmPixels (copied), 10);
 
-    int ticks = 0;
-    while (panel->copiedVisible && ticks < 100)
-    {
-        pumpFor (41);
-        ++ticks;
-    }
+    // Counted in the panel's own timer ticks: still shown on the last one, gone after it.
+    EXPECT_EQ (panel->copiedTicks, 27);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->copiedTicks <= 1; }, 3000));
+    EXPECT_TRUE (panel->copiedVisible);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->copiedTicks == 0; }, 1000));
     EXPECT_FALSE (panel->copiedVisible);
-    EXPECT_EQ (panel->copiedTicks, 0);
+    EXPECT_EQ (warmPixels (render()), 0);
 }
 
 } // namespace

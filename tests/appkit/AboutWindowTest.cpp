@@ -25,7 +25,7 @@ protected:
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1a1c22)); }
     };
 
-    juce::LookAndFeel_V4 look;
+    juce::LookAndFeel_V4 look, badgeLook;
     std::unique_ptr<UpdateChecker> checker = makeChecker();
     Host host;
     std::unique_ptr<VersionBadge> badge;
@@ -194,6 +194,15 @@ TEST_F (AboutWindow, CallOutFromTheBadge)
 
     host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpUntil ([&] { return safe == nullptr && content == nullptr; }, 2000)) << "gone with its panel";
+
+    // A badge with a look-and-feel of its own gives the box that one.
+    badge->setLookAndFeel (&badgeLook);
+    auto& own = quorvane::appkit::showCallOut (*badge, panel());
+    EXPECT_EQ (&own.getLookAndFeel(), &badgeLook);
+    juce::Component::SafePointer<juce::CallOutBox> ownSafe (&own);
+    host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpUntil ([&] { return ownSafe == nullptr; }, 2000));
+    badge->setLookAndFeel (nullptr);
 }
 
 } // namespace
