@@ -149,6 +149,11 @@ TEST_F (AboutWindow, PanelInTheHostUnderRealInput)
     EXPECT_EQ (p->hintText, p->productPageLink.getURL().toString (true));
     mouse (at ({ 300, p->getHeight() - 40 }), {});
     EXPECT_TRUE (p->hintText.isEmpty());
+    mouse (at (p->brandMark->getBounds().getCentre()), {});
+    EXPECT_EQ (p->hintText, p->brandMark->pageUrl);
+    EXPECT_TRUE (p->brandMark->hovered);
+    mouse (at ({ 300, p->getHeight() - 40 }), {});
+    EXPECT_FALSE (p->brandMark->hovered);
 
     // A click beside the table copies nothing; a right click in it opens the menu, whose item copies.
     click (at ({ 4, p->tableBounds.getCentreY() }));
