@@ -208,6 +208,12 @@ TEST_F (AboutWindow, CallOutFromTheBadge)
     host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpUntil ([&] { return ownSafe == nullptr; }, 2000));
     badge->setLookAndFeel (nullptr);
+
+    // A click outside the box closes it too.
+    juce::Component::SafePointer<juce::CallOutBox> clicked (&quorvane::appkit::showCallOut (*badge, panel()));
+    pumpFor (100);
+    click ({ host.getWidth() - 10, host.getHeight() - 10 });
+    EXPECT_TRUE (pumpUntil ([&] { return clicked == nullptr; }, 2000));
 }
 
 } // namespace
