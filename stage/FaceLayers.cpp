@@ -51,8 +51,6 @@ constexpr LayerDefault defaults[layerKindCount] {
 
 constexpr const char* sizeNames[4] { "S", "M", "L", "XL" };
 
-constexpr uint8_t kindValue (LayerKind kind) noexcept { return static_cast<uint8_t> (kind); }
-
 bool positiveFinite (float x) noexcept { return std::isfinite (x) && x > 0.0f; }
 
 // A transformer's glow factor: clamped to 0..1, a non-finite glow counts 1.

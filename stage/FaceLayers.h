@@ -40,6 +40,8 @@ enum class LayerKind : uint8_t
 
 inline constexpr int layerKindCount = 36;
 
+constexpr uint8_t kindValue (LayerKind kind) noexcept { return static_cast<uint8_t> (kind); }
+
 // One image of the face stack.
 struct Layer
 {
