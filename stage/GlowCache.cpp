@@ -20,6 +20,16 @@ FaceState glowStaticKey (const FaceState& state) noexcept
     return key;
 }
 
+bool glowCacheHoldsBlue (const FaceState& state) noexcept
+{
+    return state.heatGlimmer > 0.0f || state.heatHalf > 0.0f || state.heatFull > 0.0f;
+}
+
+bool glowCacheCovers (const FaceState& state) noexcept
+{
+    return glowCacheHoldsBlue (state) || ! (state.blueLeft > 0.0f || state.blueRight > 0.0f);
+}
+
 int glowLevel (float x) noexcept
 {
     if (! std::isfinite (x))

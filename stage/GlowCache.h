@@ -16,6 +16,12 @@ namespace gstk::face
 // rebuild (the cache re-shades the glow, the renderer redraws the rest).
 FaceState glowStaticKey (const FaceState& state) noexcept;
 
+// Blue glow goes with heater glow (the blue level is proportional to the heat), so the cache
+// holds the blue layers only while some heater glows; a state that shows blue without heat is
+// drawn on the ordinary path.
+bool glowCacheHoldsBlue (const FaceState& state) noexcept;
+bool glowCacheCovers (const FaceState& state) noexcept;
+
 // A glow level as a fixed-point factor: 4096 = 1.0, clamped to 0..2; non-finite gives 0.
 int glowLevel (float x) noexcept;
 
