@@ -1,6 +1,7 @@
 #include "stage/FaceBlend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,19 @@ void blendRows (juce::Image& destination, const juce::Image& source,
 }
 
 } // namespace
+
+const uint8_t* unpremultiplyTable() noexcept
+{
+    static const auto table = []
+    {
+        std::array<uint8_t, 65536> t {};
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c)
+                t[a << 8 | c] = static_cast<uint8_t> (a == 255 ? c : a == 0 ? 0 : std::min (c * 255 / a, 255u));
+        return t;
+    }();
+    return table.data();
+}
 
 bool clipBlit (const juce::Image& destination, const juce::Image& source,
                juce::Rectangle<int>& sourceRect, juce::Point<int>& destinationPoint) noexcept

@@ -28,15 +28,13 @@ void addBlend (juce::Image& destination, const juce::Image& source,
 void overBlend (juce::Image& destination, const juce::Image& source,
                 juce::Rectangle<int> sourceRect, juce::Point<int> destinationPoint);
 
-// The channels of a colour that is unpremultiplied from `alpha`: as is at 255, black at 0.
+// A channel unpremultiplied from `alpha`: as is at 255, black at 0, else
+// min (255, channel x 255 div alpha). Looked up in a table of all 65536 pairs.
+const uint8_t* unpremultiplyTable() noexcept;
+
 inline uint32_t unpremultiplied (uint32_t channel, uint32_t alpha) noexcept
 {
-    if (alpha == 255)
-        return channel;
-    if (alpha == 0)
-        return 0;
-    const uint32_t c = channel * 255 / alpha;
-    return c > 255 ? 255 : c;
+    return unpremultiplyTable()[(alpha & 0xffu) << 8 | (channel & 0xffu)];
 }
 
 } // namespace gstk::face

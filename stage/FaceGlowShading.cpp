@@ -226,19 +226,20 @@ void FaceRenderer::reshadeGlow (const FaceState& state)
     if (pixels.data == nullptr || static_cast<size_t> (cache.offsets.back()) + 4 > pixels.size)
         return;
 
+    // 16 x (blue x level + 2048) is folded into the weights below; the sum stays below 2^32.
+    const uint32_t bl16 = 16u * bl, br16 = 16u * br;
+    const uint16_t* hl = cache.heatLeft.data();
+    const uint16_t* hr = cache.heatRight.data();
+    const uint8_t* bL = cache.blueLeft.data();
+    const uint8_t* bR = cache.blueRight.data();
     const size_t n = cache.offsets.size();
-    for (size_t j = 0; j < n; ++j)
+    for (size_t j = 0; j < n; ++j, hl += 3, hr += 3, bL += 3, bR += 3)
     {
         const uint32_t baseColour = cache.baseColours[j];
-        uint32_t shaded = baseColour & 0xff000000u;
-        for (size_t c = 0; c < 3; ++c)
-        {
-            const size_t k = 3 * j + c;
-            const uint32_t glow = (cache.heatLeft[k] * l + cache.heatRight[k] * r
-                                   + 16u * (cache.blueLeft[k] * bl + cache.blueRight[k] * br + 2048u)) >> 16;
-            const uint32_t value = std::min (((baseColour >> (16 - 8 * c)) & 0xffu) + glow, 255u);
-            shaded |= value << (16 - 8 * c);
-        }
+        const uint32_t red = ((baseColour >> 16) & 0xffu) + ((hl[0] * l + hr[0] * r + bL[0] * bl16 + bR[0] * br16 + 32768u) >> 16);
+        const uint32_t green = ((baseColour >> 8) & 0xffu) + ((hl[1] * l + hr[1] * r + bL[1] * bl16 + bR[1] * br16 + 32768u) >> 16);
+        const uint32_t blue = (baseColour & 0xffu) + ((hl[2] * l + hr[2] * r + bL[2] * bl16 + bR[2] * br16 + 32768u) >> 16);
+        const uint32_t shaded = (baseColour & 0xff000000u) | std::min (red, 255u) << 16 | std::min (green, 255u) << 8 | std::min (blue, 255u);
 
         uint8_t* p = pixels.data + cache.offsets[j];
         if (readPixel (p) != shaded)
