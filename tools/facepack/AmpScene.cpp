@@ -191,7 +191,7 @@ void drawPanel (juce::Graphics& g, const SceneState& s, const Labels& labels)
         drawKnobSeat (g, c, r);
         drawScale (g, c, r + 12, r + 24);
         g.setColour (printColour);
-        labels.draw (g, knob.name, c.x, c.y + r + 42, 17);
+        labels.draw (g, knob.name, c.x, c.y + r + 42, 16, 0, 112);
     }
 
     // Power switch and pilot jewel.

@@ -121,8 +121,9 @@ Pixels transformerGlow (Part part, int size, const Box& row)
             if (px < (float) body.x || px >= (float) body.right() || py < (float) body.y || py >= (float) body.bottom())
                 continue;
             const float d = std::abs (px - edge);
-            const float vertical = std::exp (-std::pow ((py - ((float) body.y + (float) body.h * 0.6f)) / ((float) body.h * 0.45f), 2.0f));
-            const float i = 0.45f * std::exp (-(d * d) / (bell * bell * 0.8f)) * vertical;
+            // Strongest at the height of the tubes' plates, fading up and down the bell.
+            const float vertical = std::exp (-std::pow ((py - ((float) body.y + (float) body.h * 0.62f)) / ((float) body.h * 0.3f), 2.0f));
+            const float i = 0.32f * std::exp (-(d * d) / (bell * bell * 0.5f)) * vertical;
             setLight (out, x, y, 255 * i, 120 * i, 40 * i);
         }
     return out;
