@@ -9,7 +9,7 @@ namespace gstk::test
 {
 
 // The component drawn at scale 1 into an ARGB image. With GSTK_SNAPSHOT_DIR set the image is also
-// saved there as name.png, for looking at.
+// saved there as name.png for looking at: on a dark grey ground, small images enlarged.
 inline juce::Image snapshot (juce::Component& component, const juce::String& name = {})
 {
     auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f)
@@ -18,8 +18,16 @@ inline juce::Image snapshot (juce::Component& component, const juce::String& nam
     {
         juce::File file = juce::File (juce::String (folder)).getChildFile (name + ".png");
         file.deleteFile();
+        const auto zoom = image.getWidth() < 400 ? 4 : 1;
+        juce::Image shown (juce::Image::ARGB, image.getWidth() * zoom, image.getHeight() * zoom, true);
+        {
+            juce::Graphics g (shown);
+            g.fillAll (juce::Colour (0xff202024));
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed (image, juce::AffineTransform::scale ((float) zoom));
+        }
         juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        juce::PNGImageFormat().writeImageToStream (shown, out);
     }
     return image;
 }
