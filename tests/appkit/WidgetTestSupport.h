@@ -42,6 +42,15 @@ inline juce::uint8 alphaAt (const juce::Image& image, int x, int y)
     return image.getPixelAt (x, y).getAlpha();
 }
 
+// A translucent pixel read back from a premultiplied image: the alpha exactly, each colour channel
+// within 2 of the expected (un-premultiplying rounds).
+inline bool nearColour (juce::Colour actual, juce::Colour expected)
+{
+    auto near = [] (int a, int b) { return std::abs (a - b) <= 2; };
+    return actual.getAlpha() == expected.getAlpha() && near (actual.getRed(), expected.getRed())
+        && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue());
+}
+
 // A mouse event on the main mouse source, in component's coordinates.
 inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
                                     juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
