@@ -1,5 +1,6 @@
 #include "appkit/LoadPanel.h"
 
+#include "appkit/ChromeFont.h"
 #include "appkit/KitResources.h"
 #include "appkit/TrackedText.h"
 
@@ -13,11 +14,6 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr int historyLength = LoadStats::historyLength;
-
-juce::Font labelFont (float height)
-{
-    return juce::Font (height, juce::Font::bold);
-}
 
 // Sections stack downwards; each takes its size or what is left.
 struct Stack
@@ -46,11 +42,7 @@ juce::Typeface::Ptr typefaceFromFontFile (const void* data, size_t size)
     const auto tag = juce::ByteOrder::bigEndianInt (data);
     if (tag != 0x00010000u && tag != 0x4f54544fu /* OTTO */ && tag != 0x74727565u /* true */)
         return {};
-
-    auto typeface = juce::Typeface::createSystemTypefaceFor (data, size);
-    if (typeface == nullptr || typeface->getName().isEmpty())
-        return {};
-    return typeface;
+    return quorvane::appkit::typefaceFromFontFile (data, size);
 }
 } // namespace detail
 
@@ -131,9 +123,9 @@ void LoadPanel::paint (juce::Graphics& g)
     const auto count = stageCount();
 
     g.setColour (config.textColour);
-    drawTrackedText (g, config.heading, layout.heading, labelFont (13.0f), 0.12f, juce::Justification::left);
+    drawTrackedText (g, config.heading, layout.heading, chromeFont (13.0f), 0.12f, juce::Justification::left);
     g.setColour (config.dimColour);
-    drawTrackedText (g, config.columnHeading, layout.heading, labelFont (11.0f), 0.1f, juce::Justification::right);
+    drawTrackedText (g, config.columnHeading, layout.heading, chromeFont (11.0f), 0.1f, juce::Justification::right);
 
     // The graph is scaled to 150 %, so the 100 % line sits two thirds up.
     const auto graph = layout.graph;
@@ -169,7 +161,7 @@ void LoadPanel::paint (juce::Graphics& g)
         const auto worst = stats.worst[row].load (relaxed);
 
         g.setColour (total ? config.textColour : config.dimColour);
-        drawTrackedText (g, rowLabel (row), { 12.0f, area.getY(), nw, area.getHeight() }, labelFont (11.0f), 0.1f,
+        drawTrackedText (g, rowLabel (row), { 12.0f, area.getY(), nw, area.getHeight() }, chromeFont (11.0f), 0.1f,
                          juce::Justification::left);
 
         g.setFont (numbers);
@@ -207,7 +199,7 @@ void LoadPanel::drawButton (juce::Graphics& g, juce::Rectangle<float> area, cons
     g.setColour (config.lineColour);
     g.drawRoundedRectangle (box, 4.0f, 1.0f);
     g.setColour (config.textColour);
-    drawTrackedText (g, label, area, labelFont (11.0f), 0.1f, juce::Justification::centred);
+    drawTrackedText (g, label, area, chromeFont (11.0f), 0.1f, juce::Justification::centred);
 }
 
 void LoadPanel::mouseDown (const juce::MouseEvent& e)

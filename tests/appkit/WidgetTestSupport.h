@@ -10,9 +10,10 @@ namespace gstk::test
 
 // The component drawn at scale 1 into an ARGB image. With GSTK_SNAPSHOT_DIR set the image is also
 // saved there as name.png for looking at: on a dark grey ground, small images enlarged.
-inline juce::Image snapshot (juce::Component& component, const juce::String& name = {})
+inline juce::Image snapshot (juce::Component& component, const juce::String& name = {},
+                             juce::Rectangle<int> area = {})
 {
-    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f)
+    auto image = component.createComponentSnapshot (area.isEmpty() ? component.getLocalBounds() : area, true, 1.0f)
                      .convertedToFormat (juce::Image::ARGB);
     if (const char* folder = std::getenv ("GSTK_SNAPSHOT_DIR"); folder != nullptr && name.isNotEmpty())
     {
