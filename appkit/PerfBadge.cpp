@@ -1,5 +1,6 @@
 #include "appkit/PerfBadge.h"
 
+#include "appkit/CallOut.h"
 #include "appkit/TrackedText.h"
 
 #include <algorithm>
@@ -54,6 +55,8 @@ void PerfBadge::mouseUp (const juce::MouseEvent& e)
         return;
     if (onClick)
         onClick();
+    else
+        showCallOut (*this, std::make_unique<Panel> (*this));
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "appkit/CallOut.h"
 #include "appkit/KitResources.h"
 #include "appkit/LoadPanel.h"
 #include "tests/appkit/WidgetTestSupport.h"
@@ -218,4 +219,39 @@ TEST (LoadPanel, PanelTypefaceIsMadeFromTheEmbeddedFontOrNotAtAll)
     EXPECT_EQ (quorvane::appkit::detail::typefaceFromFontFile (nullptr, 0), nullptr);
 }
 
+} // namespace
+
+namespace
+{
+// Call-out boxes among the children of a top-level component.
+int callOutsIn (juce::Component& top)
+{
+    int count = 0;
+    for (auto* child : top.getChildren())
+        count += dynamic_cast<juce::CallOutBox*> (child) != nullptr ? 1 : 0;
+    return count;
+}
+
+TEST (LoadPanel, ClosedCallOutLetsTheStatisticsGoAtOnce)
+{
+    juce::Component window, anchor;
+    window.setSize (600, 400);
+    anchor.setBounds (500, 0, 60, 30);
+    window.addAndMakeVisible (anchor);
+
+    Panel p;
+    p.fill();
+    auto panel = std::make_unique<LoadPanel> (*p.stats, p.config());
+    juce::Component::SafePointer<juce::Component> shown (panel.get());
+    auto& box = quorvane::appkit::showCallOut (anchor, std::move (panel));
+    EXPECT_EQ (callOutsIn (window), 1);
+
+    quorvane::appkit::closeCallOut (&box);
+    EXPECT_EQ (callOutsIn (window), 0); // detached at once
+    p.stats.reset();                    // the processor goes; the panel must never read it again
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    EXPECT_EQ (shown.getComponent(), nullptr); // deleted by JUCE on a later turn
+
+    quorvane::appkit::closeCallOut (nullptr);
+}
 } // namespace

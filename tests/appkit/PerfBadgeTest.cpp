@@ -1,3 +1,4 @@
+#include "appkit/CallOut.h"
 #include "appkit/PerfBadge.h"
 #include "tests/appkit/WidgetTestSupport.h"
 
@@ -87,6 +88,40 @@ TEST (PerfBadge, PanelIsSizedByStagesAndReadsZerosOnceTheBadgeIsGone)
     EXPECT_TRUE (numbers.stageLoads.empty());
     panel.timerCallback();
     gstk::test::snapshot (panel, "perf_panel_orphan"); // still paints, with zeros
+}
+
+TEST (PerfBadge, EachClickOpensANewBreakdownUnlessOnClickIsSet)
+{
+    juce::Component window;
+    window.setSize (600, 300);
+    PerfBadge badge (headerConfig());
+    badge.setBounds (480, 0, 90, 20);
+    window.addAndMakeVisible (badge);
+    auto boxes = [&window]
+    {
+        std::vector<juce::CallOutBox*> found;
+        for (auto* child : window.getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+                found.push_back (box);
+        return found;
+    };
+
+    badge.mouseUp (gstk::test::mouseEvent (badge, { 5, 5 }));
+    badge.mouseUp (gstk::test::mouseEvent (badge, { 6, 5 }));
+    badge.mouseUp (gstk::test::mouseEvent (badge, { 95, 5 })); // outside: nothing
+    auto open = boxes();
+    ASSERT_EQ (open.size(), 2u);
+    EXPECT_NE (dynamic_cast<PerfBadge::Panel*> (open[0]->getChildComponent (0)), nullptr);
+
+    int clicks = 0;
+    badge.onClick = [&clicks] { ++clicks; };
+    badge.mouseUp (gstk::test::mouseEvent (badge, { 5, 5 }));
+    EXPECT_EQ (clicks, 1);
+    EXPECT_EQ (boxes().size(), 2u);
+
+    for (auto* box : open)
+        quorvane::appkit::closeCallOut (box);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 TEST (PerfBadge, OnlyReleasesInsideRunOnClick)
