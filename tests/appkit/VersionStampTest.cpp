@@ -1,4 +1,5 @@
 #include "appkit/VersionStamp.h"
+#include "tests/appkit/MemoryChecker.h"
 #include "tests/appkit/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,40 +11,7 @@ namespace
 using quorvane::appkit::UpdateChecker;
 using quorvane::appkit::VersionStamp;
 
-// A checker over an in-memory settings file; no request is ever made.
-struct Checker
-{
-    std::unique_ptr<juce::PropertiesFile> settings = std::make_unique<juce::PropertiesFile> (
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("stamp.settings"),
-        juce::PropertiesFile::Options());
-    UpdateChecker checker;
-
-    explicit Checker (const juce::String& version = "v0.5.5")
-        : checker (config (version))
-    {
-    }
-
-    UpdateChecker::Config config (const juce::String& version)
-    {
-        UpdateChecker::Config c;
-        c.productName = "Glowstack";
-        c.currentVersion = version;
-        c.settingsProvider = [this] { return settings.get(); };
-        c.lastSeenKey = "updateLastSeenLatest";
-        c.lastCheckKey = "updateLastCheckEpoch";
-        c.autoCheckKey = "updateAutoCheck";
-        c.apiBase = "https://kestrune.example";
-        return c;
-    }
-
-    void newerRelease (bool known)
-    {
-        if (known)
-            settings->setValue ("updateLastSeenLatest", "v0.9.0");
-        else
-            settings->removeValue ("updateLastSeenLatest");
-    }
-};
+using Checker = gstk::test::MemoryChecker;
 
 struct CountingParent : juce::Component
 {
