@@ -133,6 +133,18 @@ TEST (LoadPanel, BarsAreHotFromOneFiftyAccentToAHundredAndAbsentAtOneHundredth)
     EXPECT_TRUE (gstk::test::nearColour (image.getPixelAt (column (48), top + 1), config.graphColour)); // two thirds high
     EXPECT_EQ (image.getPixelAt (column (72), bottom).getARGB(), config.graphColour.getARGB());   // 0.01: no bar
     EXPECT_TRUE (gstk::test::nearColour (image.getPixelAt (column (96), bottom - 2), accent));
+
+    // A newest index outside 0..119 still reads the ring oldest first, and never outside it.
+    struct Case { int newest; int leftmostSlot; };
+    for (const auto c : { Case { -3, 118 }, Case { 120 + 5, 6 }, Case { -121, 0 } })
+    {
+        for (auto& h : p.stats->history)
+            h = 0.0f;
+        p.stats->history[c.leftmostSlot] = 200.0f;
+        p.stats->historyIndex = c.newest;
+        const auto ring = snapshot (panel);
+        EXPECT_EQ (ring.getPixelAt (column (0), top + 1).getARGB(), config.hotColour.getARGB()) << c.newest;
+    }
 }
 
 TEST (LoadPanel, CopyShowsCopiedForTwentyFourTicksAndRestarts)
