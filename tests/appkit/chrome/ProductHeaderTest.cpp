@@ -121,6 +121,23 @@ TEST (ProductHeader, CentresTheGroupAndSlidesLeftWhenNarrow)
     EXPECT_LT (header->blister.getX(), 0);
     EXPECT_EQ (badge.getRight(), 300 - 8 - 2);
     snapshot (*header, "product_header_narrow");
+
+    // Dressed as the editor shows it, for looking at.
+    quorvane::appkit::presetmenu::Model model;
+    model.folders = { "Crunch" };
+    model.factory = { { 0, "Crunchy Rhythm" } };
+    model.kind = 2;
+    model.factoryIndex = 0;
+    model.currentName = "Crunchy Rhythm";
+    model.modified = true;
+    header->presetSlot.setModel (model);
+    CompareCell::State registers;
+    registers.current = 1;
+    registers.holds[0] = registers.holds[1] = true;
+    registers.canUndo = true;
+    header->compareCell.setState (registers);
+    header->setSize (1280, 50);
+    snapshot (*header, "product_header_dressed", { 300, 0, 700, 50 });
 }
 
 TEST (ProductHeader, SlotsChangeOnlyThroughValidIndicesAndForgetDeletedComponents)
