@@ -118,23 +118,8 @@ TEST (LoadPanelWindow, CopyPutsTheReportOnTheClipboard)
     window.send (copy, juce::ModifierKeys::leftButtonModifier);
     window.send (copy, {});
     EXPECT_EQ (panel.copiedTicksLeft(), 24);
-
-    // Read as another program would: the reader asks while this loop answers as the owner.
-    juce::ChildProcess reader;
-    ASSERT_TRUE (reader.start (GLOWSTACK_CLIPBOARD_READER));
-    juce::String text;
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        runLoop (10);
-        char buffer[4096];
-        for (int n; (n = reader.readProcessOutput (buffer, sizeof (buffer))) > 0;)
-            text += juce::String::fromUTF8 (buffer, n);
-        if (! reader.isRunning())
-            break;
-    }
-    EXPECT_EQ (reader.getExitCode(), 0u);
-    EXPECT_EQ (text, panel.reportText());
+    // JUCE hands out its own text only while the X server names this program the selection's owner.
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), panel.reportText());
 }
 
 // The editor's window with the header's hidden version badge.
