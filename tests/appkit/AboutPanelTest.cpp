@@ -225,6 +225,29 @@ TEST_F (AboutPanelTest, BuildStampIsExact)
     tzset();
 }
 
+TEST_F (AboutPanelTest, LinksAreTaggedAndShowNoTooltipOfTheirOwn)
+{
+    const auto badge = makeBadge (gstk::about::badgeConfig(), "VST3");
+    const auto panel = panelOf (*badge);
+    const auto donation = badge->config.donationUrl + "?from=glowstack&platform=linux&format=vst3";
+    EXPECT_EQ (panel->donationUrl.toString (true), donation);
+    EXPECT_EQ (panel->donationLink.getURL().toString (true), donation);
+    EXPECT_EQ (panel->donationLink.getButtonText(), "Feed Kestrune");
+    EXPECT_EQ (panel->productPageLink.getButtonText(), juce::String ("https://") + GLOWSTACK_WEB_HOST + "/audio-tools/glowstack");
+    EXPECT_EQ (panel->productPageLink.getURL().toString (true), badge->config.productPage);
+
+    // The address goes to the hint line instead.
+    EXPECT_TRUE (panel->productPageLink.getTooltip().isEmpty());
+    EXPECT_TRUE (panel->donationLink.getTooltip().isEmpty());
+    panel->showRelease ("0.6.0", juce::URL ("https://kestrune.example/r"));
+    EXPECT_TRUE (panel->releaseLink.getTooltip().isEmpty());
+    EXPECT_EQ (panel->closeButton.getTooltip(), "Close");
+
+    const auto clap = panelOf (*makeBadge (gstk::about::badgeConfig(), "Undefined"));
+    EXPECT_TRUE (clap->donationUrl.toString (true).endsWith ("&format=undefined"));
+    EXPECT_TRUE (clap->formatLabel.getText().startsWith ("Undefined "));
+}
+
 TEST_F (AboutPanelTest, StatusFollowsTheChecks)
 {
     const auto badge = makeBadge (exactConfig());
@@ -393,14 +416,13 @@ TEST_F (AboutPanelTest, PaintsCardAndCrossOnlyInTheOverlayAndCopiedFor27Ticks)
     gstk::test::saveTestImage (copied, "about-panel-copied");
     EXPECT_GT (warmPixels (copied), 10);
 
-    int ticks = 0;
-    while (panel->copiedVisible && ticks < 100)
-    {
-        pumpFor (41);
-        ++ticks;
-    }
+    // Counted in the panel's own timer ticks: still shown on the last one, gone after it.
+    EXPECT_EQ (panel->copiedTicks, 27);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->copiedTicks <= 1; }, 3000));
+    EXPECT_TRUE (panel->copiedVisible);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->copiedTicks == 0; }, 1000));
     EXPECT_FALSE (panel->copiedVisible);
-    EXPECT_EQ (panel->copiedTicks, 0);
+    EXPECT_EQ (warmPixels (render()), 0);
 }
 
 } // namespace

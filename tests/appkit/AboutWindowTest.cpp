@@ -25,7 +25,7 @@ protected:
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1a1c22)); }
     };
 
-    juce::LookAndFeel_V4 look;
+    juce::LookAndFeel_V4 look, badgeLook;
     std::unique_ptr<UpdateChecker> checker = makeChecker();
     Host host;
     std::unique_ptr<VersionBadge> badge;
@@ -45,6 +45,8 @@ protected:
         host.setVisible (true);
         host.toFront (true);
         pumpFor (200);
+        ASSERT_NE (host.getPeer(), nullptr);
+        EXPECT_TRUE (host.getPeer()->isFocused()) << "the host window has the keyboard focus";
     }
 
     void TearDown() override
@@ -112,21 +114,18 @@ protected:
     }
 };
 
-// Off for now: the reader gets no answer from JUCE 7's clipboard owner under Xvfb yet.
-TEST_F (AboutWindow, DISABLED_AnotherProgramReadsTheCopiedBuildStamp)
+TEST_F (AboutWindow, AnotherProgramReadsTheCopiedBuildStamp)
 {
     auto p = panel();
+    host.addAndMakeVisible (*p);
+    pumpFor (100);
     p->copyBuildStamp();
 
     juce::ChildProcess reader;
     ASSERT_TRUE (reader.start (GLOWSTACK_CLIPBOARD_READER));
-    juce::String text;
-    ASSERT_TRUE (pumpUntil ([&] {
-        char buffer[4096];
-        for (int n; (n = reader.readProcessOutput (buffer, sizeof (buffer))) > 0;)
-            text += juce::String::fromUTF8 (buffer, n);
-        return ! reader.isRunning();
-    }));
+    // Reading the pipe would block the loop that answers the reader: read once it is done.
+    ASSERT_TRUE (pumpUntil ([&] { return ! reader.isRunning(); }));
+    const auto text = reader.readAllProcessOutput();
     EXPECT_EQ (reader.getExitCode(), 0u);
     EXPECT_EQ (text, p->buildStamp);
 }
@@ -150,6 +149,11 @@ TEST_F (AboutWindow, PanelInTheHostUnderRealInput)
     EXPECT_EQ (p->hintText, p->productPageLink.getURL().toString (true));
     mouse (at ({ 300, p->getHeight() - 40 }), {});
     EXPECT_TRUE (p->hintText.isEmpty());
+    mouse (at (p->brandMark->getBounds().getCentre()), {});
+    EXPECT_EQ (p->hintText, p->brandMark->pageUrl);
+    EXPECT_TRUE (p->brandMark->hovered);
+    mouse (at ({ 300, p->getHeight() - 40 }), {});
+    EXPECT_FALSE (p->brandMark->hovered);
 
     // A click beside the table copies nothing; a right click in it opens the menu, whose item copies.
     click (at ({ 4, p->tableBounds.getCentreY() }));
@@ -194,9 +198,22 @@ TEST_F (AboutWindow, CallOutFromTheBadge)
     expectScreenEqualsSnapshot ("about-window-callout");
 
     host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    if (safe != nullptr && ! pumpUntil ([&] { return safe == nullptr; }, 300))
-        box.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); // the box holds no focus of its own
     EXPECT_TRUE (pumpUntil ([&] { return safe == nullptr && content == nullptr; }, 2000)) << "gone with its panel";
+
+    // A badge with a look-and-feel of its own gives the box that one.
+    badge->setLookAndFeel (&badgeLook);
+    auto& own = quorvane::appkit::showCallOut (*badge, panel());
+    EXPECT_EQ (&own.getLookAndFeel(), &badgeLook);
+    juce::Component::SafePointer<juce::CallOutBox> ownSafe (&own);
+    host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpUntil ([&] { return ownSafe == nullptr; }, 2000));
+    badge->setLookAndFeel (nullptr);
+
+    // A click outside the box closes it too.
+    juce::Component::SafePointer<juce::CallOutBox> clicked (&quorvane::appkit::showCallOut (*badge, panel()));
+    pumpFor (100);
+    click ({ host.getWidth() - 10, host.getHeight() - 10 });
+    EXPECT_TRUE (pumpUntil ([&] { return clicked == nullptr; }, 2000));
 }
 
 } // namespace

@@ -58,13 +58,14 @@ TEST (BrandMark, LayoutAtHeight57InBothForms)
     ASSERT_TRUE (blister.valid);
     EXPECT_FLOAT_EQ (blister.textX, 103.0f);
     EXPECT_EQ (blister.markArea, blister.logoArea);
-    EXPECT_EQ (fullWidth - mark.preferredWidth (57), 46 + 26);
+    const int blisterWidth = mark.preferredWidth (57);
+    EXPECT_EQ (fullWidth - blisterWidth, 46 + 26);
 
     mark.leadWidth = 5.0f;
     const auto led = mark.layout (57);
     EXPECT_FLOAT_EQ (led.logoArea.getX(), 5.0f);
     EXPECT_FLOAT_EQ (led.textX, 61.0f);
-    EXPECT_EQ (mark.preferredWidth (57), blister.valid ? mark.preferredWidth (57) : 0) << "the lead is the holder's";
+    EXPECT_EQ (mark.preferredWidth (57), blisterWidth) << "the lead is the holder's to add";
 }
 
 TEST (BrandMark, ProductLineSizeFollowsTheWidthsWithinItsLimits)
@@ -94,7 +95,6 @@ TEST (BrandMark, ProductLineSizeFollowsTheWidthsWithinItsLimits)
 
 TEST (BrandMark, FitRefusesOutOfRangeInputsAndLinesThatDoNotFit)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case { const char* what; void (*change) (BrandLineInput&); };
     const Case cases[] {
         { "no height", [] (BrandLineInput& in) { in.available = 0; } },
@@ -109,7 +109,6 @@ TEST (BrandMark, FitRefusesOutOfRangeInputsAndLinesThatDoNotFit)
         { "NaN", [] (BrandLineInput& in) { in.productAscent = std::numeric_limits<float>::quiet_NaN(); } },
         { "too large for the height", [] (BrandLineInput& in) { in.scale = 1.0f; } },
     };
-    (void) nan;
     ASSERT_TRUE (fitBrandLines (plainInput()).has_value());
     for (const auto& c : cases)
     {

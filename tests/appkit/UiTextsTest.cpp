@@ -90,9 +90,8 @@ TEST (UiTexts, TableHasTheSameNonEmptyKeysInEveryLanguage)
 
 TEST (UiTexts, LookupWithoutATranslationGivesTheTextItself)
 {
-    // This process runs in English (the helper below checks other languages).
-    if (uiLanguage() != "en")
-        GTEST_SKIP() << "the test environment asks for " << uiLanguage();
+    // This program runs in English (the helpers below check other languages).
+    ASSERT_EQ (uiLanguage(), "en");
     EXPECT_EQ (lookupTranslation ("Close"), "Close");
     EXPECT_EQ (lookupTranslation (nullptr), "");
     EXPECT_EQ (lookupTranslation ("not a key \xc3\xa9"), juce::String::fromUTF8 ("not a key \xc3\xa9"));

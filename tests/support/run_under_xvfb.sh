@@ -11,6 +11,7 @@ trap 'rm -f "$ready"' EXIT
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$ready"' EXIT
+trap 'exit 143' INT TERM
 
 for _ in $(seq 1 200); do
     if grep -q '^[0-9]\+$' "$ready" 2>/dev/null; then
