@@ -118,8 +118,17 @@ TEST (LoadPanelWindow, CopyPutsTheReportOnTheClipboard)
     window.send (copy, juce::ModifierKeys::leftButtonModifier);
     window.send (copy, {});
     EXPECT_EQ (panel.copiedTicksLeft(), 24);
-    // JUCE hands out its own text only while the X server names this program the selection's owner.
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), panel.reportText());
+
+    // Read as another program would. Reading the pipe would block the loop that answers the
+    // reader, so the output is read once the reader is done.
+    juce::ChildProcess reader;
+    ASSERT_TRUE (reader.start (GLOWSTACK_CLIPBOARD_READER));
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (reader.isRunning() && juce::Time::getMillisecondCounter() < end)
+        runLoop (10);
+    const auto text = reader.readAllProcessOutput();
+    EXPECT_EQ (reader.getExitCode(), 0u);
+    EXPECT_EQ (text, panel.reportText());
 }
 
 // The editor's window with the header's hidden version badge.
