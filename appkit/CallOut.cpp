@@ -18,4 +18,14 @@ juce::CallOutBox& showCallOut (juce::Component& anchor, std::unique_ptr<juce::Co
     return box;
 }
 
+void closeCallOut (juce::CallOutBox* box)
+{
+    if (box == nullptr)
+        return;
+    box->exitModalState (0);
+    box->setVisible (false);
+    if (auto* parent = box->getParentComponent())
+        parent->removeChildComponent (box);
+}
+
 } // namespace quorvane::appkit

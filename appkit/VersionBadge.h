@@ -73,6 +73,17 @@ public:
     VersionBadge (UpdateChecker& checker, Config&& config, juce::String format);
     ~VersionBadge() override;
 
+    // The running version (with a dot while a newer release is known) above the format.
+    void paint (juce::Graphics& g) override;
+    // A release inside the badge opens the about panel in a call-out box.
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    // A new about panel in a call-out box pointing at the badge, which owns it from then on.
+    juce::CallOutBox& openAbout();
+    // A new about panel centred in an overlay that dims host (null: the badge's top-level
+    // component; the badge itself: openAbout instead). An open overlay is replaced.
+    void showAbout (juce::Component* host);
+
     UpdateChecker& checker;
     Config config;
     juce::String format;
