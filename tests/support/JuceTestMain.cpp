@@ -6,15 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 int main (int argc, char** argv)
 {
-    // These programs open no window. Without DISPLAY, JUCE would connect to ":0.0", which may be
-    // a window test's own X server, and die when that server goes; a name no server answers to
-    // keeps them off every display.
-    setenv ("DISPLAY", ":no-window-tests", 1);
-
     gstk::test::TemporaryHome home;
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
