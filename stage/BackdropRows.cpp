@@ -123,6 +123,21 @@ void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch
         if (! glowsAt (in, i))
             continue;
         const int x = in.x0 + i;
+        if (in.half)
+        {
+            const auto* p = in.spectrum0 + x * 4;
+            if ((p[0] | p[1] | p[2]) == 0)
+                continue; // black: no glow
+        }
+        else
+        {
+            const int c0 = x / 2;
+            const int n = (x % 2 == 1) ? std::min (c0 + 1, 1279) : std::max (c0 - 1, 0);
+            const auto* u = &sums[static_cast<std::size_t> ((c0 - from) * 3)];
+            const auto* v = &sums[static_cast<std::size_t> ((n - from) * 3)];
+            if ((u[0] | u[1] | u[2] | v[0] | v[1] | v[2]) == 0)
+                continue;
+        }
         for (int ch = 0; ch < 3; ++ch)
         {
             int c;
@@ -193,30 +208,31 @@ void Backdrop::composeTiles (const juce::Image& face, Rect r, const Request& req
     if (glowOn)
         spectrum.emplace (const_cast<juce::Image&> (*req.spectrum), juce::Image::BitmapData::readOnly);
 
-    for (auto& tile : tiles)
-    {
-        const auto area = tile.imageArea.getIntersection (r);
-        if (area.isEmpty())
-            continue;
-        juce::Image::BitmapData tileData (tile.image, juce::Image::BitmapData::readWrite);
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            const auto* src = faceData.getPixelPointer (area.getX(), y);
-            auto* dst = tileData.getPixelPointer (area.getX() - tile.imageArea.getX(), y - tile.imageArea.getY());
-            if (! skyLayerActive || y >= skyBottomScaled || skyLight.empty())
-            {
-                copyOpaque (src, dst, area.getWidth());
-                continue;
-            }
+    // Each row of r is composed once, then copied into every tile whose image holds it (the
+    // tiles' borders overlap their neighbours).
+    std::vector<std::optional<juce::Image::BitmapData>> tileData (tiles.size());
+    for (std::size_t t = 0; t < tiles.size(); ++t)
+        if (tiles[t].imageArea.intersects (r))
+            tileData[t].emplace (tiles[t].image, juce::Image::BitmapData::readWrite);
+    std::vector<uint8_t> row (static_cast<std::size_t> (r.getWidth()) * 4);
 
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+    {
+        const auto* src = faceData.getPixelPointer (r.getX(), y);
+        if (! skyLayerActive || y >= skyBottomScaled || skyLight.empty())
+        {
+            copyOpaque (src, row.data(), r.getWidth());
+        }
+        else
+        {
             RowInputs in;
             in.face = src;
-            in.light = skyLight.data() + (static_cast<std::size_t> (y) * static_cast<std::size_t> (width) + static_cast<std::size_t> (area.getX())) * 4;
+            in.light = skyLight.data() + (static_cast<std::size_t> (y) * static_cast<std::size_t> (width) + static_cast<std::size_t> (r.getX())) * 4;
             in.half = half;
             in.weight = panelEdgeWeight (y * s);
             in.level = spectrumLevel;
-            in.x0 = area.getX();
-            in.count = area.getWidth();
+            in.x0 = r.getX();
+            in.count = r.getWidth();
             if (glowOn && y * s < 1180 && in.weight >= 1 && in.level >= 1)
             {
                 in.mask = mask + static_cast<std::size_t> (y) * static_cast<std::size_t> (maskStride);
@@ -232,15 +248,23 @@ void Backdrop::composeTiles (const juce::Image& face, Rect r, const Request& req
                     in.spectrum1 = spectrum->getLinePointer (r1);
                 }
             }
-
 #if GSTK_SSE2_ROWS
             if (useVectorRows && in.count > 3)
-            {
-                composeVector (in, rowSums, rowScratch, dst);
-                continue;
-            }
+                composeVector (in, rowSums, rowScratch, row.data());
+            else
 #endif
-            composeScalar (in, dst);
+                composeScalar (in, row.data());
+        }
+
+        for (std::size_t t = 0; t < tiles.size(); ++t)
+        {
+            const auto& ia = tiles[t].imageArea;
+            if (! tileData[t] || y < ia.getY() || y >= ia.getBottom())
+                continue;
+            const int from = std::max (ia.getX(), r.getX()), to = std::min (ia.getRight(), r.getRight());
+            std::memcpy (tileData[t]->getPixelPointer (from - ia.getX(), y - ia.getY()),
+                         row.data() + static_cast<std::size_t> (from - r.getX()) * 4,
+                         static_cast<std::size_t> (to - from) * 4);
         }
     }
 }

@@ -28,6 +28,15 @@ juce::Image loadSharedImage (std::string_view name)
     return image;
 }
 
+// lround for a value in 0..255, without the library call.
+uint8_t roundedByte (float v)
+{
+    auto whole = static_cast<int> (v);
+    if (v - static_cast<float> (whole) >= 0.5f)
+        ++whole;
+    return static_cast<uint8_t> (whole);
+}
+
 bool usablePanel (const juce::Image* image)
 {
     return image != nullptr && image->isValid() && image->getFormat() == juce::Image::ARGB && image->getWidth() >= 1280
@@ -47,11 +56,6 @@ struct SpriteView
             bounds = sprite->bounds;
             data.emplace (const_cast<juce::Image&> (sprite->image), juce::Image::BitmapData::readOnly);
         }
-    }
-
-    const uint8_t* at (int x, int y) const
-    {
-        return data && bounds.contains (x, y) ? data->getPixelPointer (x - bounds.getX(), y - bounds.getY()) : nullptr;
     }
 };
 
@@ -170,7 +174,7 @@ void Backdrop::updateVisibility (const Request& req, Rect r)
         const auto* m = mask + static_cast<std::size_t> (y) * static_cast<std::size_t> (maskStride);
         auto* out = skyVisibility.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width);
         for (int x = r.getX(); x < r.getRight(); ++x)
-            out[x] = static_cast<uint8_t> (std::lround (static_cast<float> (255 - m[x]) * fade));
+            out[x] = roundedByte (static_cast<float> (255 - m[x]) * fade);
     }
 }
 
@@ -194,26 +198,64 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
 
     const auto* mask = maskRows (req);
     const int maskStride = halfResolution ? width : fullWidth;
-    const int x0 = r.getX(), x1 = r.getRight();
-    // Vertical blend of two half-size spectrum rows, three to one, per half-size column.
+    const int x0 = r.getX(), x1 = r.getRight(), n = r.getWidth();
+
+    // The row's light is built in the order of the layers, each over the columns it can touch:
+    // sky, spectrum glow under the ships, grid, star, lower ship, upper ship.
+    std::vector<int32_t> acc (static_cast<std::size_t> (n) * 3);
+    std::vector<uint8_t> flags (static_cast<std::size_t> (n));
     std::vector<std::array<int, 3>> blended;
 
     for (int y = r.getY(); y < r.getBottom(); ++y)
     {
-        auto* light = skyLight.data() + (static_cast<std::size_t> (y) * static_cast<std::size_t> (width)) * 4;
-        std::fill (light + x0 * 4, light + x1 * 4, uint8_t { 0 });
-
+        std::fill (acc.begin(), acc.end(), 0);
+        std::fill (flags.begin(), flags.end(), uint8_t { 0 });
         const int yF = y * s;
         const int32_t W = panelEdgeWeight (yF);
         const int32_t L = W * spectrumLevel / 256; // the glow level
 
-        const uint8_t* spectrumRow = nullptr;
-        int c0From = 0;
-        if (spectrumOn && yF < 1180 && W > 0)
+        const auto* m = mask + static_cast<std::size_t> (y) * static_cast<std::size_t> (maskStride);
+        const auto* vis = skyOn ? skyVisibility.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width) : nullptr;
+        const auto* skyRow = skyOn ? sky.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width) * 3 : nullptr;
+
+        // Columns [from, to) of a sprite on this row, within the span.
+        const auto spanOf = [&] (const SpriteView& v, int& from, int& to) {
+            from = to = x0;
+            if (! v.data || y < v.bounds.getY() || y >= v.bounds.getBottom())
+                return;
+            from = std::max (x0, v.bounds.getX());
+            to = std::max (from, std::min (x1, v.bounds.getRight()));
+        };
+        int starFrom, starTo, lowerFrom, lowerTo, upperFrom, upperTo;
+        spanOf (star, starFrom, starTo);
+        spanOf (lower, lowerFrom, lowerTo);
+        spanOf (upper, upperFrom, upperTo);
+
+        if (skyOn)
         {
+            for (int x = x0; x < x1; ++x)
+            {
+                const int a = vis[x];
+                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                c[0] = (skyRow[x * 3] * a + 127) / 255;
+                c[1] = (skyRow[x * 3 + 1] * a + 127) / 255;
+                c[2] = (skyRow[x * 3 + 2] * a + 127) / 255;
+            }
+            for (const auto& [from, to] : { std::pair { lowerFrom, lowerTo }, std::pair { upperFrom, upperTo } })
+                for (int x = from; x < to; ++x)
+                    if (vis[x] > 0)
+                        flags[static_cast<std::size_t> (x - x0)] = 1;
+        }
+
+        // Spectrum glow, only under a ship (elsewhere it is added when the tiles are composed).
+        const bool shipsHere = lowerTo > lowerFrom || upperTo > upperFrom;
+        if (glowOn && shipsHere && yF < 1180 && W > 0 && L > 0)
+        {
+            const uint8_t* halfRow = nullptr;
+            int c0From = 0;
             if (halfResolution)
             {
-                spectrumRow = spectrum->getLinePointer (y);
+                halfRow = spectrum->getLinePointer (y);
             }
             else
             {
@@ -228,78 +270,87 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                     for (int k = 0; k < 3; ++k)
                         blended[static_cast<std::size_t> (c - c0From)][static_cast<std::size_t> (k)] =
                             3 * a[c * 4 + 2 - k] + b[c * 4 + 2 - k];
-                spectrumRow = a; // marks the row as present
             }
-        }
-        const uint8_t* gridRow = (gridOn && yF < 1180 && W > 0) ? grid->getLinePointer (yF / 2) : nullptr;
-
-        const auto* m = mask + static_cast<std::size_t> (y) * static_cast<std::size_t> (maskStride);
-        const auto* vis = skyOn ? skyVisibility.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width) : nullptr;
-        const auto* skyRow = sky.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width) * 3;
-
-        for (int x = x0; x < x1; ++x)
-        {
-            const int h = 255 - m[x];
-            const int a = skyOn ? vis[x] : 0;
-            int rgb[3] = { 0, 0, 0 };
-            int flag = 0;
-            if (a > 0)
+            for (int x = x0; x < x1; ++x)
             {
-                for (int k = 0; k < 3; ++k)
-                    rgb[k] = (skyRow[x * 3 + k] * a + 127) / 255;
-                flag = (upper.at (x, y) != nullptr || lower.at (x, y) != nullptr) ? 1 : 0;
-            }
-            if (flag == 1 && h > 0 && glowOn && spectrumRow != nullptr && L > 0)
-            {
+                const int h = 255 - m[x];
+                if (flags[static_cast<std::size_t> (x - x0)] == 0 || h <= 0)
+                    continue;
                 const int k = h * L;
+                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
                 for (int ch = 0; ch < 3; ++ch)
                 {
-                    int c;
+                    int colour;
                     if (halfResolution)
                     {
-                        c = spectrumRow[x * 4 + 2 - ch];
+                        colour = halfRow[x * 4 + 2 - ch];
                     }
                     else
                     {
                         const int cc = x / 2;
-                        const int n = (x % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
-                        c = (3 * blended[static_cast<std::size_t> (cc - c0From)][static_cast<std::size_t> (ch)]
-                             + blended[static_cast<std::size_t> (n - c0From)][static_cast<std::size_t> (ch)] + 8)
-                            >> 4;
+                        const int nb = (x % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
+                        colour = (3 * blended[static_cast<std::size_t> (cc - c0From)][static_cast<std::size_t> (ch)]
+                                  + blended[static_cast<std::size_t> (nb - c0From)][static_cast<std::size_t> (ch)] + 8)
+                                 >> 4;
                     }
-                    rgb[ch] += (c * k + 32640) / 65280;
+                    c[ch] += (colour * k + 32640) / 65280;
                 }
             }
-            if (gridRow != nullptr && h > 0)
+        }
+
+        if (gridOn && yF < 1180 && W > 0)
+        {
+            const auto* gridRow = grid->getLinePointer (yF / 2);
+            for (int x = x0; x < x1; ++x)
             {
+                const int h = 255 - m[x];
                 const auto* gp = gridRow + ((x * s) / 2) * 4;
-                if (gp[3] > 0)
-                {
-                    const int k = h * W;
-                    for (int ch = 0; ch < 3; ++ch)
-                        rgb[ch] += (gp[2 - ch] * k + 32640) / 65280;
-                }
+                if (h <= 0 || gp[3] == 0)
+                    continue;
+                const int k = h * W;
+                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] += (gp[2 - ch] * k + 32640) / 65280;
             }
-            if (a > 0)
+        }
+
+        if (skyOn)
+        {
+            for (int x = starFrom; x < starTo; ++x)
             {
-                if (const auto* sp = star.at (x, y))
-                    for (int ch = 0; ch < 3; ++ch)
-                        rgb[ch] += (sp[2 - ch] * a + 127) / 255;
-                for (const auto* ship : { &lower, &upper })
-                {
-                    if (const auto* sp = ship->at (x, y))
-                    {
-                        const int covered = (sp[3] * a + 127) / 255;
-                        for (int ch = 0; ch < 3; ++ch)
-                            rgb[ch] = (sp[2 - ch] * a + 127) / 255 + (std::min (rgb[ch], 255) * (255 - covered) + 127) / 255;
-                    }
-                }
+                const int a = vis[x];
+                if (a <= 0)
+                    continue;
+                const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
+                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] += (sp[2 - ch] * a + 127) / 255;
             }
-            auto* out = light + x * 4;
-            out[0] = static_cast<uint8_t> (std::min (rgb[0], 255));
-            out[1] = static_cast<uint8_t> (std::min (rgb[1], 255));
-            out[2] = static_cast<uint8_t> (std::min (rgb[2], 255));
-            out[3] = static_cast<uint8_t> (flag);
+            const auto layShip = [&] (const SpriteView& ship, int from, int to) {
+                for (int x = from; x < to; ++x)
+                {
+                    const int a = vis[x];
+                    if (a <= 0)
+                        continue;
+                    const auto* sp = ship.data->getPixelPointer (x - ship.bounds.getX(), y - ship.bounds.getY());
+                    const int covered = (sp[3] * a + 127) / 255;
+                    auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                    for (int ch = 0; ch < 3; ++ch)
+                        c[ch] = (sp[2 - ch] * a + 127) / 255 + (std::min (c[ch], 255) * (255 - covered) + 127) / 255;
+                }
+            };
+            layShip (lower, lowerFrom, lowerTo);
+            layShip (upper, upperFrom, upperTo);
+        }
+
+        auto* light = skyLight.data() + (static_cast<std::size_t> (y) * static_cast<std::size_t> (width) + static_cast<std::size_t> (x0)) * 4;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto* c = &acc[static_cast<std::size_t> (i) * 3];
+            light[i * 4] = static_cast<uint8_t> (std::min (c[0], 255));
+            light[i * 4 + 1] = static_cast<uint8_t> (std::min (c[1], 255));
+            light[i * 4 + 2] = static_cast<uint8_t> (std::min (c[2], 255));
+            light[i * 4 + 3] = flags[static_cast<std::size_t> (i)];
         }
     }
 }
