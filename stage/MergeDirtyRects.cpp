@@ -107,14 +107,20 @@ struct Least
     std::ptrdiff_t partner = none;
 };
 
-// The least wasteful partner of row i, the first on ties.
+// The least wasteful partner of row i, the first on ties. The list stays sorted by x (a union
+// keeps the left edge of the earlier rectangle), and a partner dx further right wastes at least
+// dx × height(i) − area(i), so the search ends once that bound passes the best waste found.
 Least leastPartner (const Work& w, std::size_t i)
 {
     Least best;
+    const auto& ri = w.rects[i];
     for (std::size_t j = i + 1; j < w.rects.size(); ++j)
     {
         if (! w.alive[j])
             continue;
+        if (best.partner != none
+            && (static_cast<int64_t> (w.rects[j].getX()) - ri.getX()) * ri.getHeight() - w.areas[i] > best.waste)
+            break;
         const auto waste = w.waste (i, j);
         if (best.partner == none || waste < best.waste)
             best = { waste, static_cast<std::ptrdiff_t> (j) };

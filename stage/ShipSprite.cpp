@@ -51,6 +51,20 @@ public:
         const int i0 = static_cast<int> (fi), j0 = static_cast<int> (fj);
         const float fu = u - fi, fv = v - fj;
         const float weights[4] = { (1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv };
+        if (i0 >= 0 && j0 >= 0 && i0 + 1 < width && j0 + 1 < height)
+        {
+            // All four pixels inside: a zero weight adds exactly nothing, so no test is needed.
+            const uint8_t* taps[4] = { data->getPixelPointer (i0, j0), data->getPixelPointer (i0 + 1, j0),
+                                       data->getPixelPointer (i0, j0 + 1), data->getPixelPointer (i0 + 1, j0 + 1) };
+            for (int k = 0; k < 4; ++k)
+            {
+                sum[0] += weights[k] * taps[k][2];
+                sum[1] += weights[k] * taps[k][1];
+                sum[2] += weights[k] * taps[k][0];
+                sum[3] += weights[k] * taps[k][3];
+            }
+            return sum;
+        }
         const int offsets[4][2] = { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } };
         for (int k = 0; k < 4; ++k)
         {
