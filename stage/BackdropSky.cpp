@@ -7,6 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define GSTK_SSE2_SKY 1
+#else
+    #define GSTK_SSE2_SKY 0
+#endif
 #include <optional>
 
 namespace gstk
@@ -204,6 +211,7 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
     // sky, spectrum glow under the ships, grid, star, lower ship, upper ship.
     std::vector<int32_t> acc (static_cast<std::size_t> (n) * 3);
     std::vector<uint8_t> flags (static_cast<std::size_t> (n));
+    std::vector<uint16_t> visibility3 (static_cast<std::size_t> (n) * 3); // per channel byte
     std::vector<std::array<int, 3>> blended;
 
     for (int y = r.getY(); y < r.getBottom(); ++y)
@@ -233,14 +241,27 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
 
         if (skyOn)
         {
-            for (int x = x0; x < x1; ++x)
+            int j = 0;
+#if GSTK_SSE2_SKY
+            // Eight channel bytes at a time: (sky × a + 127) / 255 in 16-bit lanes, the division
+            // as (v + 1 + (v >> 8)) >> 8, exact for every v up to 255 × 255 + 127.
+            for (int i = 0; i < n; ++i)
+                visibility3[static_cast<std::size_t> (i) * 3] = visibility3[static_cast<std::size_t> (i) * 3 + 1] =
+                    visibility3[static_cast<std::size_t> (i) * 3 + 2] = vis[x0 + i];
+            const auto* skyBytes = skyRow + x0 * 3;
+            const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16 (127), one = _mm_set1_epi16 (1);
+            for (; j + 8 <= 3 * n; j += 8)
             {
-                const int a = vis[x];
-                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
-                c[0] = (skyRow[x * 3] * a + 127) / 255;
-                c[1] = (skyRow[x * 3 + 1] * a + 127) / 255;
-                c[2] = (skyRow[x * 3 + 2] * a + 127) / 255;
+                const __m128i skyLanes = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (skyBytes + j)), zero);
+                const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (visibility3.data() + j));
+                const __m128i v = _mm_add_epi16 (_mm_mullo_epi16 (skyLanes, a), half);
+                const __m128i q = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + j), _mm_unpacklo_epi16 (q, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + j + 4), _mm_unpackhi_epi16 (q, zero));
             }
+#endif
+            for (; j < 3 * n; ++j)
+                acc[static_cast<std::size_t> (j)] = (skyRow[x0 * 3 + j] * vis[x0 + j / 3] + 127) / 255;
             for (const auto& [from, to] : { std::pair { lowerFrom, lowerTo }, std::pair { upperFrom, upperTo } })
                 for (int x = from; x < to; ++x)
                     if (vis[x] > 0)

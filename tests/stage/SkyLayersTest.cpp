@@ -86,6 +86,31 @@ TEST (SkyLayers, VisibilityFadesTowardsTheSkyBottom)
         ASSERT_EQ (backdrop.skyVisibility[i], 255 - frame.mask[i]) << i;
 }
 
+TEST (SkyLayers, SkyLightIsTheSkyScaledByItsVisibility)
+{
+    for (const int s : { 1, 2 })
+    {
+        BackdropFrame frame (s);
+        std::mt19937 random (9);
+        for (auto& m : frame.mask)
+            m = static_cast<uint8_t> (random());
+        auto backdrop = frame.backdrop();
+        for (auto& v : backdrop.sky)
+            v = static_cast<uint8_t> (random());
+        backdrop.render (frame.request);
+        const int w = frame.width();
+        for (int y = 0; y < 1000 / s; y += 7)
+            for (int x = 0; x < w; x += 3)
+            {
+                const auto i = static_cast<std::size_t> (y * w + x);
+                const int a = backdrop.skyVisibility[i];
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ (backdrop.skyLight[i * 4 + static_cast<std::size_t> (c)], (backdrop.sky[i * 3 + static_cast<std::size_t> (c)] * a + 127) / 255)
+                        << s << ": " << x << ", " << y;
+            }
+    }
+}
+
 TEST (SkyLayers, AFullyCoveringFaceShowsNoSkyStarShipOrGlow)
 {
     BackdropFrame frame (1);
