@@ -116,35 +116,50 @@ TEST (Backdrop, EveryTilePixelIsOpaque)
     }
 }
 
-TEST (Backdrop, ALiftFrameRedrawsOnlyTheLiftCellsAndTheAddedOnes)
+TEST (Backdrop, AFaceChangeRedrawsOnlyItsCellsAndTheAddedOnes)
 {
-    const auto lift = gstk::face::liftSilhouetteRect (0);
-    ASSERT_FALSE (lift.isEmpty());
-    for (const int s : { 1, 2 })
+    struct Case
     {
-        BackdropFrame frame (s);
-        auto backdrop = frame.backdrop();
-        backdrop.render (frame.request);
+        const char* name;
+        juce::Rectangle<int> changed;
+        void (*change) (Backdrop::Request&);
+    };
+    const Case cases[] {
+        { "a tube lift frame", gstk::face::liftSilhouetteRect (0), [] (Backdrop::Request& r) { r.liftFrame = 4; } },
+        // Odd top and height: at half resolution the last row is kept only by rounding outward.
+        { "a supply size", gstk::face::silhouetteBounds (0, 0), [] (Backdrop::Request& r) { r.supplySize = 3; } },
+        { "an iron swap frame", gstk::face::silhouetteBounds (0, 1), [] (Backdrop::Request& r) { r.ironSwapFrame = 2; } },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_FALSE (c.changed.isEmpty()) << c.name;
+        for (const int s : { 1, 2 })
+        {
+            BackdropFrame frame (s);
+            auto backdrop = frame.backdrop();
+            backdrop.render (frame.request);
 
-        // The lifted tube uncovers sky inside the lift rectangle, odd edges included.
-        const auto opened = lift.reduced (33, 41).withWidth (lift.getWidth() / 2 + 1);
-        for (int y = opened.getY(); y < opened.getBottom(); ++y)
-            for (int x = opened.getX(); x < opened.getRight(); ++x)
-                frame.mask[static_cast<std::size_t> (y * 2560 + x)] = static_cast<uint8_t> ((x + y) % 200);
-        frame.request.liftFrame = 4;
+            // The new state uncovers sky over the whole rectangle, to its last row and column.
+            const auto r = c.changed.getIntersection (wholeCanvas);
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    frame.mask[static_cast<std::size_t> (y * 2560 + x)] = static_cast<uint8_t> ((x + y) % 200);
+            c.change (frame.request);
 
-        std::vector<uint8_t> added (3600, 0);
-        added[0] = added[3599] = added[41 * 80 + 7] = 1;
-        backdrop.addDirtyCells (added);
-        std::vector<uint8_t> expected = added;
-        gstk::test::markCells (expected, lift);
-        EXPECT_EQ (backdrop.render (frame.request), gstk::test::runsOf (expected)) << s;
+            std::vector<uint8_t> added (3600, 0);
+            added[0] = added[3599] = added[41 * 80 + 7] = 1;
+            backdrop.addDirtyCells (added);
+            std::vector<uint8_t> expected = added;
+            gstk::test::markCells (expected, r);
+            EXPECT_EQ (backdrop.render (frame.request), gstk::test::runsOf (expected)) << c.name << " " << s;
+            EXPECT_FALSE (backdrop.fullRedraw);
 
-        auto fresh = frame.backdrop();
-        fresh.render (frame.request);
-        EXPECT_EQ (backdrop.skyVisibility, fresh.skyVisibility) << s;
-        EXPECT_EQ (backdrop.skyLight, fresh.skyLight) << s;
-        EXPECT_EQ (firstDifference (backdrop.toImage(), fresh.toImage()), noDifference) << s;
+            auto fresh = frame.backdrop();
+            fresh.render (frame.request);
+            EXPECT_EQ (backdrop.skyVisibility, fresh.skyVisibility) << c.name << " " << s;
+            EXPECT_EQ (backdrop.skyLight, fresh.skyLight) << c.name << " " << s;
+            EXPECT_EQ (firstDifference (backdrop.toImage(), fresh.toImage()), noDifference) << c.name << " " << s;
+        }
     }
 }
 
