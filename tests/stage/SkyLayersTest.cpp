@@ -1,5 +1,6 @@
 #include "stage/Backdrop.h"
 #include "stage/BackdropSky.h"
+#include "stage/SilhouetteBounds.h"
 #include "tests/stage/BackdropFixture.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,24 @@ TEST (SkyLayers, ThePlanetIsLaidOnlyInsideAllFourImages)
     EXPECT_EQ (pixelAt (sky, 6, 1), (Rgba { 100, 100, 100, 255 })) << "beyond the cover and the light";
     EXPECT_EQ (pixelAt (sky, 2, 3), (Rgba { 100, 100, 100, 255 })) << "below the light";
     EXPECT_EQ (pixelAt (sky, 1, 1), (Rgba { 100, 100, 100, 255 })) << "left of the row";
+}
+
+TEST (SkyLayers, PanelCellsAreTheColouredOnesWidenedByAPixel)
+{
+    juce::Image panel (juce::Image::ARGB, 1280, 590, true, juce::SoftwareImageType());
+    setPixel (panel, 16, 0, { 255, 0, 0, 0 });
+    setPixel (panel, 703, 589, { 0, 0, 1, 255 });
+    setPixel (panel, 900, 300, { 0, 0, 0, 255 }); // black light: nothing
+    auto cells = gstk::face::opaqueCellsHalf (panel);
+    ASSERT_EQ (cells.size(), 80u * 37u);
+    std::vector<uint8_t> expected (80 * 37, 0);
+    expected[0] = expected[1] = 1;                      // x 16 lies in columns −1..16 and 15..32
+    expected[36 * 80 + 43] = expected[36 * 80 + 44] = 1; // x 703 in cells 43 and 44, row 1178 in the last cell row
+    EXPECT_EQ (cells, expected);
+
+    const juce::Image small (juce::Image::ARGB, 1279, 590, true);
+    const auto none = gstk::face::opaqueCellsHalf (small);
+    EXPECT_EQ (std::count (none.begin(), none.end(), 1), 0);
 }
 
 TEST (SkyLayers, PanelEdgeWeight)
