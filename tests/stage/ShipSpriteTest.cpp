@@ -210,7 +210,7 @@ TEST_F (ShipSprites, OnlyTheAluminiumShipHidesItsPlumes)
                 const auto bare = sprite.render (view, 1.0, 2, 1180)->image;
 
                 // Compare the sprite's opaque pixels (the bare render is the sprite's box only).
-                const auto spriteBox = juce::Rectangle<int> (1000, 400, 409, 1000).getIntersection (bounds);
+                const auto spriteBox = sprite.result.bounds.getIntersection (bounds);
                 int covered = 0;
                 for (int y = spriteBox.getY(); y < spriteBox.getBottom(); ++y)
                     for (int x = spriteBox.getX(); x < spriteBox.getRight(); ++x)
