@@ -4,7 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define GSTK_SSE2_SAMPLES 1
+#else
+    #define GSTK_SSE2_SAMPLES 0
+#endif
 
 namespace gstk
 {
@@ -56,6 +64,21 @@ public:
             // All four pixels inside: a zero weight adds exactly nothing, so no test is needed.
             const uint8_t* taps[4] = { data->getPixelPointer (i0, j0), data->getPixelPointer (i0 + 1, j0),
                                        data->getPixelPointer (i0, j0 + 1), data->getPixelPointer (i0 + 1, j0 + 1) };
+#if GSTK_SSE2_SAMPLES
+            // The four channels side by side: the same products and sums, in the same order.
+            const __m128i zero = _mm_setzero_si128();
+            __m128 total = _mm_setzero_ps();
+            for (int k = 0; k < 4; ++k)
+            {
+                int32_t bytes;
+                std::memcpy (&bytes, taps[k], 4);
+                const __m128i lanes = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (bytes), zero), zero);
+                total = _mm_add_ps (total, _mm_mul_ps (_mm_set1_ps (weights[k]), _mm_cvtepi32_ps (lanes)));
+            }
+            float bgra[4];
+            _mm_storeu_ps (bgra, total);
+            return { bgra[2], bgra[1], bgra[0], bgra[3] };
+#else
             for (int k = 0; k < 4; ++k)
             {
                 sum[0] += weights[k] * taps[k][2];
@@ -64,6 +87,7 @@ public:
                 sum[3] += weights[k] * taps[k][3];
             }
             return sum;
+#endif
         }
         const int offsets[4][2] = { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } };
         for (int k = 0; k < 4; ++k)

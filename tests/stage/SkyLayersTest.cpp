@@ -166,4 +166,25 @@ TEST (SkyLayers, AStarAddsItsLightScaledByTheVisibility)
     EXPECT_EQ (pixelAt (backdrop.toImage(), 403, 403), (Rgba { 100, 50, 1, 255 }));
 }
 
+TEST (SkyLayers, ShipsCoverTheSkyLowerFirstScaledByTheVisibility)
+{
+    BackdropFrame frame (1);
+    std::fill (frame.mask.begin(), frame.mask.begin() + 1000 * 2560, uint8_t { 127 }); // visibility 128
+    const auto lower = gstk::test::solidSprite ({ 500, 300, 40, 10 }, { 200, 0, 0, 255 });
+    const auto upper = gstk::test::solidSprite ({ 520, 300, 40, 10 }, { 80, 0, 0, 128 });
+    frame.request.lowerShip = &lower;
+    frame.request.upperShip = &upper;
+    auto backdrop = frame.backdrop (true, 100, 0, 0);
+    backdrop.render (frame.request);
+    const auto red = [&] (int x) { return backdrop.skyLight[static_cast<std::size_t> (305 * 2560 + x) * 4]; };
+    const auto flag = [&] (int x) { return backdrop.skyLight[static_cast<std::size_t> (305 * 2560 + x) * 4 + 3]; };
+    EXPECT_EQ (red (490), 50) << "the sky alone";
+    EXPECT_EQ (flag (490), 0);
+    EXPECT_EQ (red (510), 125) << "the opaque lower ship";
+    EXPECT_EQ (red (530), 134) << "the upper ship over the lower one";
+    EXPECT_EQ (red (550), 77) << "the upper ship over the sky";
+    EXPECT_EQ (flag (510), 1);
+    EXPECT_EQ (flag (550), 1);
+}
+
 } // namespace
