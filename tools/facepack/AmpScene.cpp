@@ -341,7 +341,7 @@ void drawTube (juce::Graphics& g, const TubeType& tube, float cx, float top)
     }
 
     const auto glass = glassPath (tube, cx, top, glassBottom);
-    g.setGradientFill (ColourGradient (Colour (0xe8585c63), cx - w / 2, 0, Colour (0xe81e2024), cx + w / 2, 0, false));
+    g.setGradientFill (ColourGradient (Colour (0xff585c63), cx - w / 2, 0, Colour (0xff1e2024), cx + w / 2, 0, false));
     g.fillPath (glass);
 
     // Plates, mica and getter inside.
