@@ -240,6 +240,28 @@ TEST (FacePackTables, EveryPictureRowHasItsFiles)
         }
 }
 
+TEST (FacePackTables, FacesShareTheFilesTheyDrawAlike)
+{
+    struct Case
+    {
+        std::uint64_t faceId;
+        const char* name;
+        const char* path;
+    };
+    const Case cases[] {
+        { 5, "sil_pit_supply.webp", "6L6_pp/sil_pit_supply.webp" }, { 8, "sil_pit_iron.webp", "6L6_pp/sil_pit_iron.webp" },
+        { 4, "xsil_supply_XL_f06.webp", "6L6_pp/xsil_supply_XL_f06.webp" }, { 7, "xsil_iron_L_f02.webp", "6L6_pp/xsil_iron_L_f02.webp" },
+        { 6, "xsil_iron_L_f03.webp", "6L6_se/xsil_iron_L_f03.webp" }, { 5, "silhouette_empty.webp", "EL34_pp/silhouette_empty.webp" },
+        { 6, "silhouette_empty.webp", "EL34_se/silhouette_empty.webp" }, { 2, "cold.webp", "6L6_se/cold.webp" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* f = gstk::test::manifestRow (c.faceId, c.name);
+        ASSERT_NE (f, nullptr) << c.name;
+        EXPECT_EQ (f->relativePath, c.path) << c.faceId << " " << c.name;
+    }
+}
+
 TEST (FacePackTables, NozzlesOfEveryShipStem)
 {
     // The table keeps a twin bell 1 px beside a nozzle; a reader that merges rows within 1.5 px of

@@ -24,6 +24,18 @@ juce::Rectangle<float> toRect (const Box& b) { return { (float) b.x, (float) b.y
 
 bool squareCorners (const FaceKey& face) { return face.tube == 1 || face.tube == 2; }
 
+// The rear towers. The single-ended chassis carries its output transformer's can in a tower with a
+// square outer corner (the tube bay side stays alike, as the shared empty-socket picture shows it).
+juce::Path towerPath (const FaceKey& face)
+{
+    juce::Path towers;
+    const float height = (float) (deckTop - towerTop + 20);
+    towers.addRoundedRectangle ((float) chassisLeft, (float) towerTop, (float) (leftTowerRight - chassisLeft), height, 22.0f);
+    towers.addRoundedRectangle ((float) rightTowerLeft, (float) towerTop, (float) (chassisRight - rightTowerLeft), height, 22.0f,
+                                22.0f, true, ! face.singleEnded, true, true);
+    return towers;
+}
+
 void fillGradient (juce::Graphics& g, const juce::Path& path, Colour top, Colour bottom, float y0, float y1)
 {
     g.setGradientFill (ColourGradient (top, 0, y0, bottom, 0, y1, false));
@@ -48,11 +60,7 @@ void drawChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, bool
 // Rear towers, bay wall and deck: everything behind the transformers and tubes.
 void drawChassisBack (juce::Graphics& g, const FaceKey& face)
 {
-    juce::Path towers;
-    towers.addRoundedRectangle ((float) chassisLeft, (float) towerTop, (float) (leftTowerRight - chassisLeft),
-                                (float) (deckTop - towerTop + 20), 22.0f);
-    towers.addRoundedRectangle ((float) rightTowerLeft, (float) towerTop, (float) (chassisRight - rightTowerLeft),
-                                (float) (deckTop - towerTop + 20), 22.0f);
+    const auto towers = towerPath (face);
     fillGradient (g, towers, towerTopColour, towerBottomColour, (float) towerTop, (float) deckTop);
 
     // Louvres in the towers, for a sense of scale.
@@ -65,7 +73,8 @@ void drawChassisBack (juce::Graphics& g, const FaceKey& face)
     }
     g.setColour (Colour (0x30ffffff));
     g.drawRoundedRectangle ((float) chassisLeft + 2, (float) towerTop + 2, (float) (leftTowerRight - chassisLeft) - 4, 400.0f, 20.0f, 3.0f);
-    g.drawRoundedRectangle ((float) rightTowerLeft + 2, (float) towerTop + 2, (float) (chassisRight - rightTowerLeft) - 4, 400.0f, 20.0f, 3.0f);
+    if (! face.singleEnded)
+        g.drawRoundedRectangle ((float) rightTowerLeft + 2, (float) towerTop + 2, (float) (chassisRight - rightTowerLeft) - 4, 400.0f, 20.0f, 3.0f);
 
     juce::Path bay;
     bay.addRectangle ((float) leftTowerRight - 10, (float) bayTop, (float) (rightTowerLeft - leftTowerRight + 20), (float) (deckTop - bayTop + 20));
@@ -78,7 +87,6 @@ void drawChassisBack (juce::Graphics& g, const FaceKey& face)
     fillGradient (g, deck, deckLight, deckDark, (float) deckTop, (float) panelTop);
     g.setColour (Colour (0xff5c6168));
     g.fillRect ((float) chassisLeft, (float) deckTop, (float) (chassisRight - chassisLeft), 3.0f);
-    juce::ignoreUnused (face);
 }
 
 // The front panel: the octal power tubes' chassis has round bottom corners, the EL34/EL84 one
@@ -341,7 +349,7 @@ void drawTube (juce::Graphics& g, const TubeType& tube, float cx, float top)
     }
 
     const auto glass = glassPath (tube, cx, top, glassBottom);
-    g.setGradientFill (ColourGradient (Colour (0xe8585c63), cx - w / 2, 0, Colour (0xe81e2024), cx + w / 2, 0, false));
+    g.setGradientFill (ColourGradient (Colour (0xff585c63), cx - w / 2, 0, Colour (0xff1e2024), cx + w / 2, 0, false));
     g.fillPath (glass);
 
     // Plates, mica and getter inside.
@@ -406,9 +414,7 @@ void drawToggle (juce::Graphics& g, juce::Point<float> c, float scale, bool up)
 
 juce::Path chassisOutline (const FaceKey& face)
 {
-    juce::Path p;
-    p.addRoundedRectangle ((float) chassisLeft, (float) towerTop, (float) (leftTowerRight - chassisLeft), (float) (deckTop - towerTop + 20), 22.0f);
-    p.addRoundedRectangle ((float) rightTowerLeft, (float) towerTop, (float) (chassisRight - rightTowerLeft), (float) (deckTop - towerTop + 20), 22.0f);
+    auto p = towerPath (face);
     p.addRectangle ((float) leftTowerRight - 10, (float) bayTop, (float) (rightTowerLeft - leftTowerRight + 20), (float) (deckTop - bayTop + 20));
     p.addRectangle ((float) chassisLeft, (float) deckTop, (float) (chassisRight - chassisLeft), (float) (panelTop - deckTop));
     p.addPath (panelOutline (face));

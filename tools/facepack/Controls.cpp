@@ -84,7 +84,7 @@ Pixels stripBackground (const Labels& labels)
         const auto& l = stripTubeLabels[i];
         const float a = radians ((float) l.centre);
         labels.draw (g, tubeTypes[i].name, stripTubeDial.cx + std::sin (a) * (float) l.radius,
-                     stripTubeDial.cy - std::cos (a) * (float) l.radius, 16, a);
+                     stripTubeDial.cy - std::cos (a) * (float) l.radius, 13, a, 50);
     }
     labels.draw (g, "SUPPLY", 1688, 212, 12);
     labels.draw (g, "OUTPUT", 1864, 212, 12);
