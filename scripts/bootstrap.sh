@@ -28,3 +28,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The open fonts that the build embeds come from npm, pinned by resources/fonts/package-lock.json.
+if ! command -v npm >/dev/null 2>&1; then
+    echo "bootstrap: installing npm"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm
+fi
+(cd "$(dirname "$0")/../resources/fonts" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)

@@ -5,6 +5,7 @@
 #include <webp/decode.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace gstk::face
@@ -77,21 +78,27 @@ juce::Image decodeWebp (const void* data, std::size_t size)
         if (pixels.data == nullptr)
             return {};
 
+        // WebP's BGRA bytes are JUCE's ARGB pixel layout on this byte order, so opaque pixels copy
+        // as they are.
         for (int y = 0; y < height; ++y)
         {
             const uint8_t* source = buffer.get() + (std::size_t) y * stride;
             auto* line = pixels.getLinePointer (y);
             for (int x = 0; x < width; ++x, source += 4)
             {
-                const uint32_t b = source[0], g = source[1], r = source[2], a = source[3];
-                auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + (std::size_t) x * (std::size_t) pixels.pixelStride);
+                auto* target = line + (std::size_t) x * (std::size_t) pixels.pixelStride;
+                const uint32_t a = source[3];
                 if (a == 255)
-                    pixel->setARGB (255, (uint8_t) r, (uint8_t) g, (uint8_t) b);
-                else if (a == 0)
+                {
+                    std::memcpy (target, source, 4);
+                    continue;
+                }
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (target);
+                if (a == 0)
                     pixel->setARGB (0, 0, 0, 0);
                 else
-                    pixel->setARGB ((uint8_t) a, (uint8_t) ((r * a + 127) >> 8), (uint8_t) ((g * a + 127) >> 8),
-                                    (uint8_t) ((b * a + 127) >> 8));
+                    pixel->setARGB ((uint8_t) a, (uint8_t) ((source[2] * a + 127) >> 8), (uint8_t) ((source[1] * a + 127) >> 8),
+                                    (uint8_t) ((source[0] * a + 127) >> 8));
             }
         }
     }
@@ -167,6 +174,10 @@ juce::Image halveImage (const juce::Image& image)
         if (in.data == nullptr || out.data == nullptr)
             return {};
 
+        // Four channels at once: even and odd bytes in two 16-bit lanes each (a sum of four bytes
+        // fits in 10 bits).
+        auto load = [] (const uint8_t* p) { uint32_t v; std::memcpy (&v, p, 4); return v; };
+        const auto inStride = (std::size_t) in.pixelStride, outStride = (std::size_t) out.pixelStride;
         for (int y = 0; y < height; ++y)
         {
             const auto* top = in.getLinePointer (2 * y);
@@ -174,11 +185,16 @@ juce::Image halveImage (const juce::Image& image)
             auto* target = out.getLinePointer (y);
             for (int x = 0; x < width; ++x)
             {
-                const auto left = (std::size_t) (2 * x) * (std::size_t) in.pixelStride;
-                const auto right = left + (std::size_t) in.pixelStride;
-                auto* pixel = target + (std::size_t) x * (std::size_t) out.pixelStride;
-                for (std::size_t c = 0; c < 4; ++c)
-                    pixel[c] = (uint8_t) ((top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c] + 2) >> 2);
+                const auto left = (std::size_t) (2 * x) * inStride;
+                const uint32_t p[4] { load (top + left), load (top + left + inStride), load (bottom + left), load (bottom + left + inStride) };
+                uint32_t even = 0x00020002u, odd = 0x00020002u;
+                for (auto v : p)
+                {
+                    even += v & 0x00ff00ffu;
+                    odd += (v >> 8) & 0x00ff00ffu;
+                }
+                const uint32_t packed = ((even >> 2) & 0x00ff00ffu) | (((odd >> 2) & 0x00ff00ffu) << 8);
+                std::memcpy (target + (std::size_t) x * outStride, &packed, 4);
             }
         }
         return result;

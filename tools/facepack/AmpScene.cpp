@@ -22,8 +22,7 @@ float radians (float degrees) { return degrees * juce::MathConstants<float>::pi 
 
 juce::Rectangle<float> toRect (const Box& b) { return { (float) b.x, (float) b.y, (float) b.w, (float) b.h }; }
 
-// Feet differ between the octal power tubes' chassis and the EL34/EL84 one.
-bool squareFeet (const FaceKey& face) { return face.tube == 1 || face.tube == 2; }
+bool squareCorners (const FaceKey& face) { return face.tube == 1 || face.tube == 2; }
 
 void fillGradient (juce::Graphics& g, const juce::Path& path, Colour top, Colour bottom, float y0, float y1)
 {
@@ -36,7 +35,13 @@ void drawChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, bool
     if (vertical)
         g.setGradientFill (ColourGradient (chromeLight, r.getX(), r.getY(), chromeDark, r.getX(), r.getBottom(), false));
     else
-        g.setGradientFill (ColourGradient (chromeDark, r.getX(), 0, chromeLight, r.getCentreX(), 0, true));
+    {
+        ColourGradient gradient (Colour (0xff5d6269), r.getX(), 0, Colour (0xff4a4e55), r.getRight(), 0, false);
+        gradient.addColour (0.3, chromeLight);
+        gradient.addColour (0.55, Colour (0xffa9aeb6));
+        gradient.addColour (0.8, Colour (0xffd7dbe0));
+        g.setGradientFill (gradient);
+    }
     g.fillRoundedRectangle (r, corner);
 }
 
@@ -76,16 +81,15 @@ void drawChassisBack (juce::Graphics& g, const FaceKey& face)
     juce::ignoreUnused (face);
 }
 
-void drawFeet (juce::Graphics& g, const FaceKey& face)
+// The front panel: the octal power tubes' chassis has round bottom corners, the EL34/EL84 one
+// square corners.
+juce::Path panelOutline (const FaceKey& face)
 {
-    g.setColour (Colour (0xff0c0c0d));
-    for (float x : { 330.0f, 2130.0f })
-    {
-        if (squareFeet (face))
-            g.fillRect (x, (float) chassisBottom - 2, 100.0f, (float) (feetBottom - chassisBottom + 2));
-        else
-            g.fillRoundedRectangle (x, (float) chassisBottom - 12, 100.0f, (float) (feetBottom - chassisBottom + 12), 14.0f);
-    }
+    juce::Path p;
+    const float corner = squareCorners (face) ? 4.0f : 30.0f;
+    p.addRoundedRectangle ((float) chassisLeft, (float) panelTop - 20, (float) (chassisRight - chassisLeft),
+                           (float) (chassisBottom - panelTop + 20), corner, corner, false, false, true, true);
+    return p;
 }
 
 void drawScale (juce::Graphics& g, juce::Point<float> centre, float inner, float outer)
@@ -130,20 +134,20 @@ void drawValveIcon (juce::Graphics& g, juce::Point<float> c, float r, int grids)
 
 void drawPanel (juce::Graphics& g, const SceneState& s, const Labels& labels)
 {
-    juce::Path panel;
-    panel.addRoundedRectangle ((float) chassisLeft, (float) panelTop, (float) (chassisRight - chassisLeft), (float) (chassisBottom - panelTop), 10.0f);
     g.setColour (panelColour);
-    g.fillPath (panel);
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion ((int) chassisLeft, panelTop, chassisRight - chassisLeft, chassisBottom - panelTop);
+        g.fillPath (panelOutline (s.face));
+    }
     g.setGradientFill (ColourGradient (chromeLight, 0, (float) panelTop, chromeDark, 0, (float) panelTop + 14, false));
     g.fillRect ((float) chassisLeft, (float) panelTop, (float) (chassisRight - chassisLeft), 14.0f);
-    g.setColour (Colour (0xff2a2c31));
-    g.fillRect ((float) chassisLeft, (float) chassisBottom - 18, (float) (chassisRight - chassisLeft), 18.0f);
 
     g.setColour (printColour);
-    labels.draw (g, "GLOWSTACK", 440, 1120, 40);
+    labels.draw (g, "GLOWSTACK", 452, 1120, 32, 0, 330);
     g.setColour (printColour.withAlpha (0.7f));
-    labels.draw (g, "KESTRUNE", 440, 1176, 18);
-    g.fillRect (300.0f, 1148.0f, 280.0f, 2.0f);
+    labels.draw (g, "KESTRUNE", 452, 1176, 16);
+    g.fillRect (310.0f, 1148.0f, 284.0f, 2.0f);
 
     // Tube dial with its four printed names.
     const juce::Point<float> dial (tubeDial.cx, tubeDial.cy);
@@ -154,7 +158,7 @@ void drawPanel (juce::Graphics& g, const SceneState& s, const Labels& labels)
         g.drawLine ({ dial.x + std::sin (a) * 92, dial.y - std::cos (a) * 92, dial.x + std::sin (a) * 112, dial.y - std::cos (a) * 112 }, 4.0f);
         const auto& label = tubeLabels[i];
         const float la = radians ((float) label.centre);
-        labels.draw (g, tubeTypes[i].name, dial.x + std::sin (la) * (float) label.radius, dial.y - std::cos (la) * (float) label.radius, 24, la);
+        labels.draw (g, tubeTypes[i].name, dial.x + std::sin (la) * (float) label.radius, dial.y - std::cos (la) * (float) label.radius, 22, la, 66);
     }
     labels.draw (g, "TUBE", dial.x, 1300, 18);
     drawKnobSeat (g, { 748, 1134 }, 78);
@@ -187,14 +191,14 @@ void drawPanel (juce::Graphics& g, const SceneState& s, const Labels& labels)
         drawKnobSeat (g, c, r);
         drawScale (g, c, r + 12, r + 24);
         g.setColour (printColour);
-        labels.draw (g, knob.name, c.x, c.y + r + 46, 18);
+        labels.draw (g, knob.name, c.x, c.y + r + 42, 16, 0, 112);
     }
 
     // Power switch and pilot jewel.
     g.setColour (printColour);
-    labels.draw (g, "POWER", 1952, 1222, 16);
-    labels.draw (g, "OFF", 1952, 1396, 12);
-    drawToggle (g, { 1952, 1306 }, 1.0f, s.powerOn);
+    labels.draw (g, "POWER", 1896, 1306, 14, -juce::MathConstants<float>::halfPi);
+    labels.draw (g, "ON", 1952, 1224, 12);
+    drawToggle (g, { 1952, 1306 }, 0.9f, s.powerOn);
     g.setGradientFill (ColourGradient (chromeLight, 2200, 1260, chromeDark, 2260, 1340, false));
     g.fillEllipse (2192, 1262, 76, 76);
     g.setGradientFill (ColourGradient (Colour (0xff7a1410), 2222, 1290, Colour (0xff2a0605), 2250, 1320, true));
@@ -259,7 +263,7 @@ void drawTransformer (juce::Graphics& g, Part part, int size, const Box& body, b
     {
         // Warm glint of the rising tube's glass on the end bell that faces the tube bay.
         const float x = part == Part::supply ? r.getRight() - bell : r.getX();
-        g.setGradientFill (ColourGradient (Colour (0x90ffc070), x + bell / 2, reflectionY, Colour (0x00ffc070), x + bell / 2, reflectionY + 70, true));
+        g.setGradientFill (ColourGradient (Colour (0x58fff2dc), x + bell / 2, reflectionY, Colour (0x00fff2dc), x + bell / 2, reflectionY + 60, true));
         g.fillRect (x, reflectionY - 70, bell, 140.0f);
     }
 }
@@ -406,29 +410,24 @@ juce::Path chassisOutline (const FaceKey& face)
     p.addRoundedRectangle ((float) chassisLeft, (float) towerTop, (float) (leftTowerRight - chassisLeft), (float) (deckTop - towerTop + 20), 22.0f);
     p.addRoundedRectangle ((float) rightTowerLeft, (float) towerTop, (float) (chassisRight - rightTowerLeft), (float) (deckTop - towerTop + 20), 22.0f);
     p.addRectangle ((float) leftTowerRight - 10, (float) bayTop, (float) (rightTowerLeft - leftTowerRight + 20), (float) (deckTop - bayTop + 20));
-    p.addRectangle ((float) chassisLeft, (float) deckTop, (float) (chassisRight - chassisLeft), (float) (chassisBottom - deckTop));
-    juce::ignoreUnused (face);
+    p.addRectangle ((float) chassisLeft, (float) deckTop, (float) (chassisRight - chassisLeft), (float) (panelTop - deckTop));
+    p.addPath (panelOutline (face));
     return p;
 }
 
 void drawPitShadow (juce::Graphics& g, Part part)
 {
     const auto m = transformerBody (part, 1);
-    const auto pit = pitRow (part);
-    // A dark opening in the deck where the transformer was bolted, and a soft shadow around it.
+    // A dark opening in the deck where the transformer was bolted, and a soft shadow around it that
+    // reaches over to the tube bay.
     const juce::Rectangle<float> hole ((float) m.x + 10, (float) transformerBase - 26, (float) m.w - 20, 40);
     for (int i = 6; i >= 1; --i)
     {
-        g.setColour (Colour::fromRGBA (0, 0, 0, (juce::uint8) (26 + 4 * (6 - i))));
-        g.fillRoundedRectangle (hole.expanded ((float) i * 9.0f, (float) i * 4.0f), 18.0f);
+        g.setColour (Colour::fromRGBA (0, 0, 0, (juce::uint8) (22 + 5 * (6 - i))));
+        g.fillRoundedRectangle (hole.expanded ((float) i * 12.0f, (float) i * 4.0f), 18.0f);
     }
     g.setColour (Colour (0xff050506));
     g.fillRoundedRectangle (hole, 10.0f);
-    // The shadow of the empty mounting frame reaches across to the tube bay.
-    const float inner = part == Part::supply ? (float) pit.right() - 90 : (float) pit.x;
-    g.setGradientFill (ColourGradient (Colour (0x00000000), part == Part::supply ? inner : inner + 90, 0,
-                                       Colour (0x70000000), part == Part::supply ? inner + 90 : inner, 0, false));
-    g.fillRect (inner, (float) transformerBase - 60, 90.0f, 110.0f);
 }
 
 namespace
@@ -496,12 +495,12 @@ juce::Image renderScene (const SceneState& s, const Box& region, const Labels& l
             juce::Graphics::ScopedSaveState save (g);
             const auto lifted = renderLiftedTransformer (part, s.size (part), swap, s.face.singleEnded, region);
             g.setOrigin (region.x, region.y);
+            g.setOpacity (1.0f); // an image takes the opacity of the last colour set
             g.drawImageAt (lifted, 0, 0);
         }
         drawLeverPlate (g, part, s.lever (part), labels);
     }
     drawPanel (g, s, labels);
-    drawFeet (g, s.face);
     return image;
 }
 

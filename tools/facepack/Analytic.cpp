@@ -72,21 +72,22 @@ Pixels heatGlow (const FaceKey& face, int level, int side, const Box& row)
                 const float i = std::exp (-(d * d) / 60.0f);
                 setLight (out, x, y, 230 * i, 50 * i, 12 * i);
             }
-            else if (level == 1)
-            {
-                const float d = boxDistance (px, py, plate.x0 + 8, plate.y0, plate.x1 - 8, plate.y1);
-                const float i = 0.9f * std::exp (-(d * d) / 500.0f);
-                setLight (out, x, y, 255 * i, 110 * i, 30 * i);
-            }
             else
             {
-                const float d = boxDistance (px, py, plate.x0, plate.y0, plate.x1, plate.y1);
-                float i = 1.6f * std::exp (-(d * d) / 1400.0f);
-                // Spill on the deck and the top of the panel below the tube.
-                const float spill = std::exp (-std::pow ((px - cx) / 110.0f, 2.0f)) * std::exp (-std::max (0.0f, 1060.0f - py) / 180.0f)
-                                    * (py > (float) socketY ? 0.22f : 0.0f) * std::max (0.0f, 1.0f - (py - 1060.0f) / 44.0f);
-                i += std::max (0.0f, spill);
-                setLight (out, x, y, 255 * i, 150 * i, 60 * i);
+                // The cathode glows through the gaps of the plates; around it a soft haze.
+                const bool full = level == 2;
+                const float d = boxDistance (px, py, cx - 4, plate.y0 - 6, cx + 4, plate.y1 + 4);
+                const float core = std::exp (-(d * d) / (full ? 420.0f : 200.0f));
+                const float haze = std::exp (-(d * d) / (full ? 3200.0f : 1400.0f));
+                float i = (full ? 0.9f : 0.6f) * core + (full ? 0.3f : 0.15f) * haze;
+                if (full && py > (float) socketY)
+                {
+                    // Warm light on the deck and the top of the panel below the tube.
+                    const float along = std::exp (-std::pow ((px - cx) / 70.0f, 2.0f));
+                    const float down = std::clamp ((1104.0f - py) / 242.0f, 0.0f, 1.0f);
+                    i += 0.14f * along * down * down;
+                }
+                setLight (out, x, y, 255 * i, 128 * i, 44 * i);
             }
         }
     return out;
@@ -101,7 +102,7 @@ Pixels blueGlow (const FaceKey& face, int side, const Box& row)
         {
             const float px = (float) (row.x + x) + 0.5f, py = (float) (row.y + y) + 0.5f;
             const float d = boxDistance (px, py, plate.x0 - 6, plate.y0 - 20, plate.x1 + 6, plate.y1);
-            const float i = 0.75f * std::exp (-(d * d) / 260.0f);
+            const float i = 0.3f * std::exp (-(d * d) / 260.0f);
             setLight (out, x, y, 70 * i, 110 * i, 255 * i);
         }
     return out;
@@ -120,8 +121,9 @@ Pixels transformerGlow (Part part, int size, const Box& row)
             if (px < (float) body.x || px >= (float) body.right() || py < (float) body.y || py >= (float) body.bottom())
                 continue;
             const float d = std::abs (px - edge);
-            const float vertical = std::exp (-std::pow ((py - ((float) body.y + (float) body.h * 0.6f)) / ((float) body.h * 0.45f), 2.0f));
-            const float i = 0.8f * std::exp (-(d * d) / (bell * bell * 0.8f)) * vertical;
+            // Strongest at the height of the tubes' plates, fading up and down the bell.
+            const float vertical = std::exp (-std::pow ((py - ((float) body.y + (float) body.h * 0.62f)) / ((float) body.h * 0.3f), 2.0f));
+            const float i = 0.32f * std::exp (-(d * d) / (bell * bell * 0.5f)) * vertical;
             setLight (out, x, y, 255 * i, 120 * i, 40 * i);
         }
     return out;
@@ -155,7 +157,7 @@ Pixels copyMask (const juce::Image& picture)
     return out;
 }
 
-Pixels overMask (const juce::Image& target, const juce::Image& base)
+Pixels overMask (const juce::Image& target, const juce::Image& base, const Box& solid)
 {
     Pixels out (target.getWidth(), target.getHeight());
     const juce::Image::BitmapData t (target, juce::Image::BitmapData::readOnly);
@@ -165,7 +167,8 @@ Pixels overMask (const juce::Image& target, const juce::Image& base)
         {
             const int want = pixelAt (t, x, y).a, have = pixelAt (b, x, y).a;
             int a = 0;
-            if (want == 255)
+            const bool inSolid = x >= solid.x && x < solid.right() && y >= solid.y && y < solid.bottom();
+            if (want == 255 && (inSolid || have < 255))
                 a = 255; // over with an opaque source gives 255 whatever lies below
             else if (want > have)
                 a = std::clamp ((int) std::lround (255.0 * (want - have) / (255 - have)), 0, 255);

@@ -18,8 +18,9 @@ Pixels pilotGlow (const Box& row);
 
 // A copy-mode silhouette: red = the picture's alpha, opaque.
 Pixels copyMask (const juce::Image& picture);
-// An over-mode silhouette that turns the base picture's alpha into the target's.
-Pixels overMask (const juce::Image& target, const juce::Image& base);
+// An over-mode silhouette that turns the base picture's alpha into the target's. Inside `solid`
+// (image pixels) every opaque pixel is drawn, so the file shows the whole shape it stands for.
+Pixels overMask (const juce::Image& target, const juce::Image& base, const Box& solid);
 // Pixels of `with` where it differs from `without`; transparent elsewhere.
 juce::Image difference (const juce::Image& with, const juce::Image& without);
 

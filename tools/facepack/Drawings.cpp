@@ -94,7 +94,10 @@ Drawing tubeFaceDrawing (const FaceKey& face, const std::string& name, const Lay
         return { sideTag + name, [=] {
                     auto pit = restOf (face);
                     setSwap (pit, parts.part, 10);
-                    return overMask (renderScene (pit, row, *l), renderScene (restOf (face), row, *l));
+                    auto hole = pitHole (parts.part);
+                    hole.x -= row.x;
+                    hole.y -= row.y;
+                    return overMask (renderScene (pit, row, *l), renderScene (restOf (face), row, *l), hole);
                 } };
     if (name == "silhouette.webp")
         return { faceTag + name, [=] { return copyMask (renderScene (restOf (face), row, *l)); } };
@@ -122,7 +125,10 @@ Drawing tubeFaceDrawing (const FaceKey& face, const std::string& name, const Lay
         return { sideTag + name, [=] {
                     auto with = restOf (face);
                     setSize (with, parts.part, parts.size);
-                    return overMask (renderScene (with, row, *l), renderScene (restOf (face), row, *l));
+                    auto body = transformerBody (parts.part, parts.size);
+                    body.x -= row.x;
+                    body.y -= row.y;
+                    return overMask (renderScene (with, row, *l), renderScene (restOf (face), row, *l), body);
                 } };
     if (startsWith (name, "heat_") || startsWith (name, "blue"))
     {

@@ -53,11 +53,11 @@ struct FaceKey
 };
 
 // Chassis: two rear towers behind the transformers, a lower rear wall over the tube bay, the deck
-// the tubes and transformers stand on, the front panel with the controls, and the feet.
+// the tubes and transformers stand on, and the front panel with the controls.
 constexpr int chassisLeft = 252, chassisRight = 2308;
 constexpr int towerTop = 430, bayTop = 720;
 constexpr int leftTowerRight = 1044, rightTowerLeft = 1516;
-constexpr int deckTop = 780, panelTop = 990, chassisBottom = 1346, feetBottom = 1378;
+constexpr int deckTop = 780, panelTop = 990, chassisBottom = 1378;
 
 constexpr int socketY = 862; // where a tube meets its socket
 constexpr std::array<int, 3> socketX { 1140, 1280, 1420 };
@@ -91,7 +91,9 @@ inline std::array<float, 4> leverDetents (Part p)
 constexpr int leverSlotY = 884;
 
 // The hole a removed transformer leaves, and its shadow.
-inline Box pitRow (Part p) { return p == Part::supply ? Box { 478, 428, 556, 524 } : Box { 1530, 428, 590, 524 }; }
+inline Box pitRow (Part p) { return p == Part::supply ? Box { 478, 428, 622, 524 } : Box { 1460, 428, 660, 524 }; }
+// The part of the pit row the removed transformer and its hole take (no tube reaches it).
+inline Box pitHole (Part p) { return p == Part::supply ? Box { 530, 440, 380, 376 } : Box { 1730, 440, 370, 376 }; }
 
 // Tube lift area (copy images) and the part of it that belongs to the lifted tube.
 constexpr Box liftFramesRow { 824, 292, 908, 652 };

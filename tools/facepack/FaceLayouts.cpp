@@ -219,7 +219,12 @@ Box heatRow (const FaceKey& face, int level, int side)
     {
         case 0: return { cx - w * 3 / 10, top + h * 3 / 10, w * 6 / 10, h * 5 / 10 };
         case 1: return { cx - w * 7 / 10, top + h / 8, w * 14 / 10, h * 8 / 10 };
-        default: return { cx - w * 14 / 10, top - 30, w * 28 / 10, 1104 - (top - 30) };
+        default:
+        {
+            // The full glow lights the neighbouring tube too, whatever the tube's size.
+            const int half = std::max (w * 14 / 10, 150);
+            return { cx - half, top - 30, 2 * half, 1104 - (top - 30) };
+        }
     }
 }
 

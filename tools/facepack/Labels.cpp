@@ -47,12 +47,15 @@ Labels::Labels (const juce::File& fontFile)
     }
 }
 
-void Labels::draw (juce::Graphics& g, const std::string& text, float cx, float cy, float height, float angle) const
+void Labels::draw (juce::Graphics& g, const std::string& text, float cx, float cy, float height, float angle,
+                   float maxWidth) const
 {
     const auto found = paths.find (text);
     if (found == paths.end())
         return;
-    g.fillPath (found->second, juce::AffineTransform::scale (height).rotated (angle).translated (cx, cy));
+    const float width = found->second.getBounds().getWidth() * height;
+    const float narrow = maxWidth > 0 && width > maxWidth ? maxWidth / width : 1.0f;
+    g.fillPath (found->second, juce::AffineTransform::scale (height * narrow, height).rotated (angle).translated (cx, cy));
 }
 
 } // namespace facepack

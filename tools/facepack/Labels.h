@@ -20,7 +20,9 @@ public:
     bool ok() const { return ! paths.empty(); }
 
     // Fills a text centred on (cx, cy), cap height `height`, optionally rotated (radians).
-    void draw (juce::Graphics& g, const std::string& text, float cx, float cy, float height, float angle = 0) const;
+    // A text wider than maxWidth is narrowed to fit.
+    void draw (juce::Graphics& g, const std::string& text, float cx, float cy, float height, float angle = 0,
+               float maxWidth = 0) const;
 
     static const std::vector<std::string>& texts();
 
