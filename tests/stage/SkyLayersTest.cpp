@@ -1,6 +1,7 @@
 #include "stage/Backdrop.h"
 #include "stage/BackdropSky.h"
-#include "stage/SilhouetteBounds.h"
+#include "stage/CellMasks.h"
+#include "stage/FaceSilhouettes.h"
 #include "tests/stage/BackdropFixture.h"
 
 #include <gtest/gtest.h>
