@@ -20,6 +20,18 @@ cp "$artefacts/CLAP/Glowstack.clap" "$HOME/.clap/Glowstack.clap"
 echo "Installed $HOME/.clap/Glowstack.clap"
 echo "Standalone application: $artefacts/Standalone/Glowstack"
 
+# The face pack goes where the plug-in looks first (JUCE's user application data, ~/.config on
+# Linux). It is copied beside the old one and renamed into place, so the plug-in never sees half a
+# pack.
+face="$HOME/.config/Kestrune/Glowstack/Face"
+mkdir -p "$(dirname "$face")"
+rm -rf "$face.new" "$face.old"
+cp -R "$build/facepack/Face" "$face.new"
+if [ -e "$face" ]; then mv "$face" "$face.old"; fi
+mv "$face.new" "$face"
+rm -rf "$face.old"
+echo "Installed the face pack in $face"
+
 demo="$build/demo"
 mkdir -p "$demo"
 "$build/tools/glowstack-testsignal" "$demo/guitar-dry.wav"
