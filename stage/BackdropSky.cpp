@@ -1,0 +1,379 @@
+// The sky's pixel work of the backdrop: the sky picture with its planet, the half-size face mask,
+// the sky's visibility and the sky-light layer.
+#include "stage/Backdrop.h"
+#include "stage/BackdropSky.h"
+#include "stage/FaceImage.h"
+#include "stage/FacePack.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define GSTK_SSE2_SKY 1
+#else
+    #define GSTK_SSE2_SKY 0
+#endif
+#include <optional>
+
+namespace gstk
+{
+namespace
+{
+
+using Rect = juce::Rectangle<int>;
+constexpr int fullWidth = 2560;
+
+juce::Image loadSharedImage (std::string_view name)
+{
+    juce::MemoryBlock bytes;
+    if (! face::loadFaceFile (face::sharedFaceId, name, bytes))
+        return {};
+    auto image = face::decodeFaceImage (face::sharedFaceId, name, bytes.getData(), bytes.getSize());
+    if (image.isValid() && image.getFormat() != juce::Image::ARGB)
+        image = image.convertedToFormat (juce::Image::ARGB);
+    return image;
+}
+
+// lround for a value in 0..255, without the library call.
+uint8_t roundedByte (float v)
+{
+    auto whole = static_cast<int> (v);
+    if (v - static_cast<float> (whole) >= 0.5f)
+        ++whole;
+    return static_cast<uint8_t> (whole);
+}
+
+bool usablePanel (const juce::Image* image)
+{
+    return image != nullptr && image->isValid() && image->getFormat() == juce::Image::ARGB && image->getWidth() >= 1280
+           && image->getHeight() >= 590;
+}
+
+// A read-only view of a sprite that may be laid into the sky, or nothing.
+struct SpriteView
+{
+    Rect bounds;
+    std::optional<juce::Image::BitmapData> data;
+
+    SpriteView (const SpriteImage* sprite, bool skyOn)
+    {
+        if (skyOn && sprite != nullptr && sprite->image.isValid() && ! sprite->bounds.isEmpty())
+        {
+            bounds = sprite->bounds;
+            data.emplace (const_cast<juce::Image&> (sprite->image), juce::Image::BitmapData::readOnly);
+        }
+    }
+};
+
+} // namespace
+
+void layPlanet (juce::Image& skyImage, const juce::Image& cover, const juce::Image& skybg, const juce::Image& light,
+                Rect row)
+{
+    if (skyImage.isNull() || cover.isNull() || skybg.isNull() || light.isNull())
+        return;
+    if (skyImage.getFormat() != juce::Image::ARGB)
+        skyImage = skyImage.convertedToFormat (juce::Image::ARGB);
+    const int w = std::min ({ cover.getWidth(), skybg.getWidth(), light.getWidth() });
+    const int h = std::min ({ cover.getHeight(), skybg.getHeight(), light.getHeight() });
+    const Rect rect = row.getIntersection (skyImage.getBounds()).getIntersection ({ row.getX(), row.getY(), w, h });
+    if (rect.isEmpty())
+        return;
+
+    juce::Image::BitmapData out (skyImage, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData c (const_cast<juce::Image&> (cover), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (const_cast<juce::Image&> (skybg), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData l (const_cast<juce::Image&> (light), juce::Image::BitmapData::readOnly);
+    for (int y = rect.getY(); y < rect.getBottom(); ++y)
+    {
+        for (int x = rect.getX(); x < rect.getRight(); ++x)
+        {
+            const int u = x - row.getX(), v = y - row.getY();
+            const float a = static_cast<float> (c.getPixelPointer (u, v)[2]) / 255.0f;
+            auto* p = out.getPixelPointer (x, y);
+            const auto* bg = b.getPixelPointer (u, v);
+            const auto* li = l.getPixelPointer (u, v);
+            for (int k = 0; k < 3; ++k) // B, G, R alike; alpha stays
+            {
+                const float value = static_cast<float> (bg[k]) * a + static_cast<float> (p[k]) * (1.0f - a)
+                                    + static_cast<float> (li[k]) * 0.4f;
+                p[k] = static_cast<uint8_t> (std::min (std::lround (value), 255L));
+            }
+        }
+    }
+}
+
+std::vector<uint8_t> skyPixels (const juce::Image& skyImage, int width, int height)
+{
+    std::vector<uint8_t> sky;
+    if (! skyImage.isValid() || skyImage.getWidth() < width || skyImage.getHeight() < height)
+        return sky;
+    sky.resize (static_cast<std::size_t> (width) * static_cast<std::size_t> (height) * 3);
+    const juce::Image::BitmapData data (const_cast<juce::Image&> (skyImage), juce::Image::BitmapData::readOnly);
+    auto* out = sky.data();
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = data.getPixelPointer (x, y);
+            *out++ = static_cast<uint8_t> (std::lround (static_cast<float> (p[2]) * 0.55f));
+            *out++ = static_cast<uint8_t> (std::lround (static_cast<float> (p[1]) * 0.55f));
+            *out++ = static_cast<uint8_t> (std::lround (static_cast<float> (p[0]) * 0.55f));
+        }
+    }
+    return sky;
+}
+
+void Backdrop::buildSky()
+{
+    auto image = loadSharedImage ("sky_a.webp");
+    if (const auto* row = face::findLayoutItem (face::faceLayouts[face::sharedFaceId], "planet_cover.webp"))
+        layPlanet (image, loadSharedImage ("planet_cover.webp"), loadSharedImage ("planet_skybg.webp"),
+                   loadSharedImage ("planet_light.webp"), { row->x, row->y, row->w, row->h });
+    // The planet is laid at full resolution, before the halving.
+    if (image.isValid() && halfResolution)
+        image = face::halveImage (image);
+    sky = skyPixels (image, width, height);
+}
+
+const uint8_t* Backdrop::maskRows (const Request& req)
+{
+    const auto& mask = *req.faceMask;
+    if (! halfResolution)
+        return mask.data();
+
+    const std::array<int32_t, 6> key { req.faceKey, req.supplySize, req.ironSize,
+                                       req.liftFrame, req.supplySwapFrame, req.ironSwapFrame };
+    if (! halfMask.empty() && halfMaskSource == req.faceMask && halfMaskKey == key)
+        return halfMask.data();
+
+    halfMaskKey = key;
+    halfMaskSource = req.faceMask;
+    halfMask.resize (static_cast<std::size_t> (width) * static_cast<std::size_t> (skyBottomScaled));
+    for (int y = 0; y < skyBottomScaled; ++y)
+    {
+        const auto* top = mask.data() + static_cast<std::size_t> (2 * y) * fullWidth;
+        const auto* below = top + fullWidth;
+        auto* out = halfMask.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width);
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<uint8_t> ((top[2 * x] + top[2 * x + 1] + below[2 * x] + below[2 * x + 1] + 2) >> 2);
+    }
+    return halfMask.data();
+}
+
+void Backdrop::updateVisibility (const Request& req, Rect r)
+{
+    r = r.getIntersection ({ 0, 0, width, skyBottomScaled });
+    if (r.isEmpty() || skyVisibility.empty())
+        return;
+    const int s = halfResolution ? 2 : 1;
+    const auto* mask = maskRows (req);
+    const int maskStride = halfResolution ? width : fullWidth;
+    const auto sb = static_cast<float> (skyBottom);
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+    {
+        // The sky fades out between row 1100 and the sky bottom, unless it reaches the bottom.
+        const float fade = skyBottom >= 1440
+                               ? 1.0f
+                               : std::clamp ((sb - (static_cast<float> (y) + 0.5f) * static_cast<float> (s)) / (sb - 1100.0f),
+                                             0.0f, 1.0f);
+        const auto* m = mask + static_cast<std::size_t> (y) * static_cast<std::size_t> (maskStride);
+        auto* out = skyVisibility.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width);
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            out[x] = roundedByte (static_cast<float> (255 - m[x]) * fade);
+    }
+}
+
+void Backdrop::updateSkyLight (const Request& req, Rect r)
+{
+    r = r.getIntersection ({ 0, 0, width, skyBottomScaled });
+    if (r.isEmpty() || skyLight.empty())
+        return;
+
+    const int s = halfResolution ? 2 : 1;
+    const bool skyOn = ! sky.empty() && ! skyVisibility.empty();
+    const bool spectrumOn = usablePanel (req.spectrum);
+    const bool glowOn = spectrumOn && req.spectrumFade > 0.0f && std::isfinite (req.spectrumFade);
+    const bool gridOn = usablePanel (req.grid);
+    std::optional<juce::Image::BitmapData> spectrum, grid;
+    if (spectrumOn)
+        spectrum.emplace (const_cast<juce::Image&> (*req.spectrum), juce::Image::BitmapData::readOnly);
+    if (gridOn)
+        grid.emplace (const_cast<juce::Image&> (*req.grid), juce::Image::BitmapData::readOnly);
+    const SpriteView star (req.star, skyOn), lower (req.lowerShip, skyOn), upper (req.upperShip, skyOn);
+
+    const auto* mask = maskRows (req);
+    const int maskStride = halfResolution ? width : fullWidth;
+    const int x0 = r.getX(), x1 = r.getRight(), n = r.getWidth();
+
+    // The row's light is built in the order of the layers, each over the columns it can touch:
+    // sky, spectrum glow under the ships, grid, star, lower ship, upper ship.
+    std::vector<int32_t> acc (static_cast<std::size_t> (n) * 3);
+    std::vector<uint8_t> flags (static_cast<std::size_t> (n));
+    std::vector<uint16_t> visibility3 (static_cast<std::size_t> (n) * 3); // per channel byte
+    std::vector<std::array<int, 3>> blended;
+
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+    {
+        std::fill (acc.begin(), acc.end(), 0);
+        std::fill (flags.begin(), flags.end(), uint8_t { 0 });
+        const int yF = y * s;
+        const int32_t W = panelEdgeWeight (yF);
+        const int32_t L = W * spectrumLevel / 256; // the glow level
+
+        const auto* m = mask + static_cast<std::size_t> (y) * static_cast<std::size_t> (maskStride);
+        const auto* vis = skyOn ? skyVisibility.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width) : nullptr;
+        const auto* skyRow = skyOn ? sky.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width) * 3 : nullptr;
+
+        // Columns [from, to) of a sprite on this row, within the span.
+        const auto spanOf = [&] (const SpriteView& v, int& from, int& to) {
+            from = to = x0;
+            if (! v.data || y < v.bounds.getY() || y >= v.bounds.getBottom())
+                return;
+            from = std::max (x0, v.bounds.getX());
+            to = std::max (from, std::min (x1, v.bounds.getRight()));
+        };
+        int starFrom, starTo, lowerFrom, lowerTo, upperFrom, upperTo;
+        spanOf (star, starFrom, starTo);
+        spanOf (lower, lowerFrom, lowerTo);
+        spanOf (upper, upperFrom, upperTo);
+
+        if (skyOn)
+        {
+            int j = 0;
+#if GSTK_SSE2_SKY
+            // Eight channel bytes at a time: (sky × a + 127) / 255 in 16-bit lanes, the division
+            // as (v + 1 + (v >> 8)) >> 8, exact for every v up to 255 × 255 + 127.
+            for (int i = 0; i < n; ++i)
+                visibility3[static_cast<std::size_t> (i) * 3] = visibility3[static_cast<std::size_t> (i) * 3 + 1] =
+                    visibility3[static_cast<std::size_t> (i) * 3 + 2] = vis[x0 + i];
+            const auto* skyBytes = skyRow + x0 * 3;
+            const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16 (127), one = _mm_set1_epi16 (1);
+            for (; j + 8 <= 3 * n; j += 8)
+            {
+                const __m128i skyLanes = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (skyBytes + j)), zero);
+                const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (visibility3.data() + j));
+                const __m128i v = _mm_add_epi16 (_mm_mullo_epi16 (skyLanes, a), half);
+                const __m128i q = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + j), _mm_unpacklo_epi16 (q, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + j + 4), _mm_unpackhi_epi16 (q, zero));
+            }
+#endif
+            for (; j < 3 * n; ++j)
+                acc[static_cast<std::size_t> (j)] = (skyRow[x0 * 3 + j] * vis[x0 + j / 3] + 127) / 255;
+            for (const auto& [from, to] : { std::pair { lowerFrom, lowerTo }, std::pair { upperFrom, upperTo } })
+                for (int x = from; x < to; ++x)
+                    if (vis[x] > 0)
+                        flags[static_cast<std::size_t> (x - x0)] = 1;
+        }
+
+        // Spectrum glow, only under a ship (elsewhere it is added when the tiles are composed).
+        const bool shipsHere = lowerTo > lowerFrom || upperTo > upperFrom;
+        if (glowOn && shipsHere && yF < 1180 && W > 0 && L > 0)
+        {
+            const uint8_t* halfRow = nullptr;
+            int c0From = 0;
+            if (halfResolution)
+            {
+                halfRow = spectrum->getLinePointer (y);
+            }
+            else
+            {
+                const int r0 = y / 2;
+                const int r1 = (y % 2 == 1) ? std::min (r0 + 1, 589) : std::max (r0 - 1, 0);
+                const auto* a = spectrum->getLinePointer (r0);
+                const auto* b = spectrum->getLinePointer (r1);
+                c0From = std::max (x0 / 2 - 1, 0);
+                const int c0To = std::min ((x1 - 1) / 2 + 1, 1279);
+                blended.resize (static_cast<std::size_t> (c0To - c0From + 1));
+                for (int c = c0From; c <= c0To; ++c)
+                    for (int k = 0; k < 3; ++k)
+                        blended[static_cast<std::size_t> (c - c0From)][static_cast<std::size_t> (k)] =
+                            3 * a[c * 4 + 2 - k] + b[c * 4 + 2 - k];
+            }
+            for (int x = x0; x < x1; ++x)
+            {
+                const int h = 255 - m[x];
+                if (flags[static_cast<std::size_t> (x - x0)] == 0 || h <= 0)
+                    continue;
+                const int k = h * L;
+                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                for (int ch = 0; ch < 3; ++ch)
+                {
+                    int colour;
+                    if (halfResolution)
+                    {
+                        colour = halfRow[x * 4 + 2 - ch];
+                    }
+                    else
+                    {
+                        const int cc = x / 2;
+                        const int nb = (x % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
+                        colour = (3 * blended[static_cast<std::size_t> (cc - c0From)][static_cast<std::size_t> (ch)]
+                                  + blended[static_cast<std::size_t> (nb - c0From)][static_cast<std::size_t> (ch)] + 8)
+                                 >> 4;
+                    }
+                    c[ch] += (colour * k + 32640) / 65280;
+                }
+            }
+        }
+
+        if (gridOn && yF < 1180 && W > 0)
+        {
+            const auto* gridRow = grid->getLinePointer (yF / 2);
+            for (int x = x0; x < x1; ++x)
+            {
+                const int h = 255 - m[x];
+                const auto* gp = gridRow + ((x * s) / 2) * 4;
+                if (h <= 0 || gp[3] == 0)
+                    continue;
+                const int k = h * W;
+                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] += (gp[2 - ch] * k + 32640) / 65280;
+            }
+        }
+
+        if (skyOn)
+        {
+            for (int x = starFrom; x < starTo; ++x)
+            {
+                const int a = vis[x];
+                if (a <= 0)
+                    continue;
+                const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
+                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] += (sp[2 - ch] * a + 127) / 255;
+            }
+            const auto layShip = [&] (const SpriteView& ship, int from, int to) {
+                for (int x = from; x < to; ++x)
+                {
+                    const int a = vis[x];
+                    if (a <= 0)
+                        continue;
+                    const auto* sp = ship.data->getPixelPointer (x - ship.bounds.getX(), y - ship.bounds.getY());
+                    const int covered = (sp[3] * a + 127) / 255;
+                    auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                    for (int ch = 0; ch < 3; ++ch)
+                        c[ch] = (sp[2 - ch] * a + 127) / 255 + (std::min (c[ch], 255) * (255 - covered) + 127) / 255;
+                }
+            };
+            layShip (lower, lowerFrom, lowerTo);
+            layShip (upper, upperFrom, upperTo);
+        }
+
+        auto* light = skyLight.data() + (static_cast<std::size_t> (y) * static_cast<std::size_t> (width) + static_cast<std::size_t> (x0)) * 4;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto* c = &acc[static_cast<std::size_t> (i) * 3];
+            light[i * 4] = static_cast<uint8_t> (std::min (c[0], 255));
+            light[i * 4 + 1] = static_cast<uint8_t> (std::min (c[1], 255));
+            light[i * 4 + 2] = static_cast<uint8_t> (std::min (c[2], 255));
+            light[i * 4 + 3] = flags[static_cast<std::size_t> (i)];
+        }
+    }
+}
+
+} // namespace gstk
