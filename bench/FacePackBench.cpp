@@ -6,6 +6,7 @@
 #include "tests/support/FacePackHome.h"
 
 #include <benchmark/benchmark.h>
+#include <webp/decode.h>
 
 #include <filesystem>
 
@@ -34,6 +35,17 @@ void decodeCold (benchmark::State& state)
         benchmark::DoNotOptimize (gstk::face::decodeFaceImage (item.faceId, item.name, item.bytes.getData(), item.bytes.getSize()));
 }
 BENCHMARK (decodeCold)->Unit (benchmark::kMillisecond);
+
+// libwebp's own share of decodeCold: the lossless decode into a staging buffer.
+void decodeColdLibwebpOnly (benchmark::State& state)
+{
+    auto item = read (3, "cold.webp", false);
+    std::vector<uint8_t> buffer (2560 * 1440 * 4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (WebPDecodeBGRAInto (static_cast<const uint8_t*> (item.bytes.getData()), item.bytes.getSize(),
+                                                      buffer.data(), buffer.size(), 2560 * 4));
+}
+BENCHMARK (decodeColdLibwebpOnly)->Unit (benchmark::kMillisecond);
 
 void halveCanvas (benchmark::State& state)
 {

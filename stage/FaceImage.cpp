@@ -43,6 +43,26 @@ juce::Image makeImage (int width, int height) noexcept
     }
 }
 
+// BGRA as decoded to premultiplied BGRA: opaque stays, clear becomes all 0, the rest rounds.
+inline void premultiply (const uint8_t* in, uint8_t* out) noexcept
+{
+    const uint32_t a = in[3];
+    if (a == 255)
+    {
+        if (in != out)
+            std::memcpy (out, in, 4);
+        return;
+    }
+    if (a == 0)
+    {
+        std::memset (out, 0, 4);
+        return;
+    }
+    for (int c = 0; c < 3; ++c)
+        out[c] = (uint8_t) ((in[c] * a + 127) >> 8);
+    out[3] = (uint8_t) a;
+}
+
 } // namespace
 
 juce::Image decodeWebp (const void* data, std::size_t size)
@@ -59,46 +79,53 @@ juce::Image decodeWebp (const void* data, std::size_t size)
     if (width < 1 || height < 1 || width > maxSide || height > maxSide)
         return {};
 
-    const auto stride = (std::size_t) width * 4;
-    const auto bufferSize = stride * (std::size_t) height;
-    std::unique_ptr<uint8_t, FreeDeleter> buffer (static_cast<uint8_t*> (std::calloc (bufferSize, 1)));
-    if (buffer == nullptr)
-        return {};
-
-    if (WebPDecodeBGRAInto (static_cast<const uint8_t*> (data), size, buffer.get(), bufferSize, (int) stride) == nullptr)
-        return {};
-
     auto image = makeImage (width, height);
     if (! image.isValid())
         return {};
 
     try
     {
-        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
         if (pixels.data == nullptr)
             return {};
 
-        // WebP's BGRA bytes are JUCE's ARGB pixel layout on this byte order, so opaque pixels copy
-        // as they are.
+        const auto* bytes = static_cast<const uint8_t*> (data);
+        const auto stride = (std::size_t) width * 4;
+        const auto lineStride = (std::size_t) pixels.lineStride;
+       #if JUCE_LITTLE_ENDIAN
+        // WebP's BGRA bytes are JUCE's ARGB pixels on this byte order: decode straight into the
+        // image, then premultiply what is not opaque.
+        if (pixels.pixelStride == 4 && lineStride >= stride)
+        {
+            if (WebPDecodeBGRAInto (bytes, size, pixels.data, lineStride * (std::size_t) height, (int) lineStride) == nullptr)
+                return {};
+            for (int y = 0; y < height; ++y)
+            {
+                auto* p = pixels.getLinePointer (y);
+                for (int x = 0; x < width; ++x, p += 4)
+                    premultiply (p, p);
+            }
+            return image;
+        }
+       #endif
+
+        // Any other pixel layout goes through a zero-filled staging buffer.
+        const auto bufferSize = stride * (std::size_t) height;
+        std::unique_ptr<uint8_t, FreeDeleter> buffer (static_cast<uint8_t*> (std::calloc (bufferSize, 1)));
+        if (buffer == nullptr)
+            return {};
+        if (WebPDecodeBGRAInto (bytes, size, buffer.get(), bufferSize, (int) stride) == nullptr)
+            return {};
         for (int y = 0; y < height; ++y)
         {
             const uint8_t* source = buffer.get() + (std::size_t) y * stride;
             auto* line = pixels.getLinePointer (y);
             for (int x = 0; x < width; ++x, source += 4)
             {
-                auto* target = line + (std::size_t) x * (std::size_t) pixels.pixelStride;
-                const uint32_t a = source[3];
-                if (a == 255)
-                {
-                    std::memcpy (target, source, 4);
-                    continue;
-                }
-                auto* pixel = reinterpret_cast<juce::PixelARGB*> (target);
-                if (a == 0)
-                    pixel->setARGB (0, 0, 0, 0);
-                else
-                    pixel->setARGB ((uint8_t) a, (uint8_t) ((source[2] * a + 127) >> 8), (uint8_t) ((source[1] * a + 127) >> 8),
-                                    (uint8_t) ((source[0] * a + 127) >> 8));
+                uint8_t pixel[4];
+                premultiply (source, pixel);
+                reinterpret_cast<juce::PixelARGB*> (line + (std::size_t) x * (std::size_t) pixels.pixelStride)
+                    ->setARGB (pixel[3], pixel[2], pixel[1], pixel[0]);
             }
         }
     }
