@@ -229,7 +229,7 @@ juce::AudioProcessorParameter* GlowstackProcessor::getBypassParameter() const { 
 
 // The editor comes later; until then hosts show their generic parameter view.
 juce::AudioProcessorEditor* GlowstackProcessor::createEditor() { return new GlowstackEditor (*this); }
-bool GlowstackProcessor::hasEditor() const { return false; }
+bool GlowstackProcessor::hasEditor() const { return true; }
 
 int GlowstackProcessor::getNumPrograms() { return 1; }
 int GlowstackProcessor::getCurrentProgram() { return 0; }

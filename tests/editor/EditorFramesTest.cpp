@@ -381,5 +381,21 @@ TEST_F (EditorFrames, TheReleaseCheckRunsOnceADayAtOpening)
     }
 }
 
+TEST_F (EditorFrames, ClosingWhileAudioRunsATubeLiftsAndATurnDecodes)
+{
+    EditorHome home;
+    ProcessorHost host;
+    host.startAudio();
+    auto window = std::make_unique<EditorWindow> (*host.processor);
+    auto* editor = window->editor();
+    ASSERT_TRUE (pollUntil ([&] { return bothOn (*host.processor); }));
+    setParameter (*host.processor, "tube", 2.0f);
+    ASSERT_TRUE (pollUntil ([&] { return editor->vblank != nullptr && editor->stageModel.liftState == 2; }, 5000));
+    pump (30);
+    window.reset();
+    EXPECT_TRUE (bothOff (*host.processor));
+    host.stopAudio();
+}
+
 } // namespace
 } // namespace gstk::test
