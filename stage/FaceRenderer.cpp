@@ -100,7 +100,7 @@ const juce::Image& FaceRenderer::render (const FaceState& state)
 
     lastState = state;
     hasLastState = true;
-    afterRender (key);
+    afterRender();
     return faceImage;
 }
 

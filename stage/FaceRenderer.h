@@ -8,8 +8,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -124,7 +124,7 @@ public:
 
 private:
     bool adoptFinishedTurn (int32_t faceKey);
-    void afterRender (int32_t faceKey);
+    void afterRender();
     void startWorker (std::shared_ptr<TurnJob> job);
     void composeTurnBand();
     void compareTurnBand();

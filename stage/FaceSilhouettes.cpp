@@ -110,15 +110,25 @@ bool SilhouetteCanvas::draw (std::string_view fileName, std::string_view rowName
         return true;
 
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const int step = pixels.pixelStride;
+    const int width = area.getWidth();
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        uint8_t* out = mask.data() + static_cast<size_t> (y) * canvasWidth;
-        for (int x = area.getX(); x < area.getRight(); ++x)
+        uint8_t* out = mask.data() + static_cast<size_t> (y) * canvasWidth + area.getX();
+        const uint8_t* bytes = pixels.getPixelPointer (frameLeft + area.getX() - row->x, y - row->y);
+        if (over)
         {
-            const auto* p = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (frameLeft + x - row->x, y - row->y));
-            const uint32_t r = p->getRed(), a = p->getAlpha();
-            out[x] = over ? static_cast<uint8_t> (std::min<uint32_t> (255, (out[x] * (255 - a) + 127) / 255 + r))
-                          : static_cast<uint8_t> (r);
+            for (int i = 0; i < width; ++i, bytes += step)
+            {
+                const auto* p = reinterpret_cast<const juce::PixelARGB*> (bytes);
+                const uint32_t r = p->getRed(), a = p->getAlpha();
+                out[i] = static_cast<uint8_t> (std::min<uint32_t> (255, (out[i] * (255 - a) + 127) / 255 + r));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < width; ++i, bytes += step)
+                out[i] = reinterpret_cast<const juce::PixelARGB*> (bytes)->getRed();
         }
     }
     return true;

@@ -355,7 +355,9 @@ bool FaceRenderer::adoptFinishedTurn (int32_t faceKey)
     return true;
 }
 
-void FaceRenderer::afterRender (int32_t /*faceKey*/)
+// Render's last steps: what the shown face redrew while a turn is prepared, the turn's end once
+// both its image and its mask were taken, and the eviction after a transformer swap.
+void FaceRenderer::afterRender()
 {
     if (turn.active && ! turn.applied && ! dirtyRect.isEmpty())
         turn.pendingRect = turn.pendingRect.isEmpty() ? dirtyRect : turn.pendingRect.getUnion (dirtyRect);

@@ -408,6 +408,16 @@ TEST_F (FaceTurnsTest, PrefetchGathersOnceAFaceAndDecodesTheNextLift)
     waitForWorker (r);
     r.prefetchAnimation (resized);
 
+    auto otherFace = resized;
+    otherFace.tube = 2;
+    r.render (otherFace);
+    r.prefetchAnimation (otherFace);
+    EXPECT_NE (r.prefetchJob, nullptr);
+    EXPECT_EQ (r.prefetchKey[0], 4);
+    waitForWorker (r);
+    r.prefetchAnimation (otherFace);
+    EXPECT_GT (r.currentImages.count ("lift_f00.webp"), 0u);
+
     // Nothing while a lift runs or a turn is active.
     r.prefetchAnimation (lifted (0));
     EXPECT_EQ (r.prefetchJob, nullptr);
