@@ -1,4 +1,5 @@
 #include "stage/Backdrop.h"
+#include "stage/DirtyCells.h"
 #include "stage/SilhouetteBounds.h"
 
 #include <algorithm>
@@ -26,16 +27,7 @@ void growCells (std::vector<uint8_t>& cells)
 }
 
 // Marks the 32x32 cells a full-resolution rectangle touches.
-void markCanvasCells (std::vector<uint8_t>& cells, Rect r)
-{
-    growCells (cells);
-    r = r.getIntersection ({ 0, 0, canvasWidth, canvasHeight });
-    if (r.isEmpty())
-        return;
-    for (int row = r.getY() / 32; row <= (r.getBottom() - 1) / 32; ++row)
-        for (int column = r.getX() / 32; column <= (r.getRight() - 1) / 32; ++column)
-            cells[static_cast<std::size_t> (row * cellColumns + column)] = 1;
-}
+void markCanvasCells (std::vector<uint8_t>& cells, Rect r) { face::markCells (cells, r); }
 
 // Runs of set cells, row by row, as full-resolution rectangles 32 rows high.
 std::vector<Rect> cellRects (const std::vector<uint8_t>& cells, int rows)
@@ -72,14 +64,7 @@ Rect unite (const Rect& a, const Rect& b)
 
 // Down to the current resolution, rounded outward so that odd rectangles keep their last row and
 // column.
-Rect scaledDown (const Rect& r, int s)
-{
-    if (s == 1)
-        return r;
-    const auto down = [s] (int v) { return static_cast<int> (std::floor (static_cast<double> (v) / s)); };
-    const auto up = [s] (int v) { return static_cast<int> (std::ceil (static_cast<double> (v) / s)); };
-    return Rect::leftTopRightBottom (down (r.getX()), down (r.getY()), up (r.getRight()), up (r.getBottom()));
-}
+Rect scaledDown (const Rect& r, int s) { return s == 1 ? r : face::halvedOutward (r); }
 
 bool hasPixels (const juce::Image* image) { return image != nullptr && image->isValid(); }
 

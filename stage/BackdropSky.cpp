@@ -209,14 +209,14 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
 
     // The row's light is built in the order of the layers, each over the columns it can touch:
     // sky, spectrum glow under the ships, grid, star, lower ship, upper ship.
-    std::vector<int32_t> acc (static_cast<std::size_t> (n) * 3);
+    std::vector<uint16_t> acc (static_cast<std::size_t> (n) * 3); // at most 4 x 255 before the cut
     std::vector<uint8_t> flags (static_cast<std::size_t> (n));
     std::vector<uint16_t> visibility3 (static_cast<std::size_t> (n) * 3); // per channel byte
     std::vector<std::array<int, 3>> blended;
 
     for (int y = r.getY(); y < r.getBottom(); ++y)
     {
-        std::fill (acc.begin(), acc.end(), 0);
+        std::fill (acc.begin(), acc.end(), uint16_t { 0 });
         std::fill (flags.begin(), flags.end(), uint8_t { 0 });
         const int yF = y * s;
         const int32_t W = panelEdgeWeight (yF);
@@ -256,12 +256,11 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                 const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (visibility3.data() + j));
                 const __m128i v = _mm_add_epi16 (_mm_mullo_epi16 (skyLanes, a), half);
                 const __m128i q = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + j), _mm_unpacklo_epi16 (q, zero));
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + j + 4), _mm_unpackhi_epi16 (q, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + j), q);
             }
 #endif
             for (; j < 3 * n; ++j)
-                acc[static_cast<std::size_t> (j)] = (skyRow[x0 * 3 + j] * vis[x0 + j / 3] + 127) / 255;
+                acc[static_cast<std::size_t> (j)] = static_cast<uint16_t> ((skyRow[x0 * 3 + j] * vis[x0 + j / 3] + 127) / 255);
             for (const auto& [from, to] : { std::pair { lowerFrom, lowerTo }, std::pair { upperFrom, upperTo } })
                 for (int x = from; x < to; ++x)
                     if (vis[x] > 0)
@@ -314,7 +313,7 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                                   + blended[static_cast<std::size_t> (nb - c0From)][static_cast<std::size_t> (ch)] + 8)
                                  >> 4;
                     }
-                    c[ch] += (colour * k + 32640) / 65280;
+                    c[ch] = static_cast<uint16_t> (c[ch] + (colour * k + 32640) / 65280);
                 }
             }
         }
@@ -331,7 +330,7 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                 const int k = h * W;
                 auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
                 for (int ch = 0; ch < 3; ++ch)
-                    c[ch] += (gp[2 - ch] * k + 32640) / 65280;
+                    c[ch] = static_cast<uint16_t> (c[ch] + (gp[2 - ch] * k + 32640) / 65280);
             }
         }
 
@@ -345,7 +344,7 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                 const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
                 auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
                 for (int ch = 0; ch < 3; ++ch)
-                    c[ch] += (sp[2 - ch] * a + 127) / 255;
+                    c[ch] = static_cast<uint16_t> (c[ch] + (sp[2 - ch] * a + 127) / 255);
             }
             const auto layShip = [&] (const SpriteView& ship, int from, int to) {
                 for (int x = from; x < to; ++x)
@@ -357,7 +356,8 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                     const int covered = (sp[3] * a + 127) / 255;
                     auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
                     for (int ch = 0; ch < 3; ++ch)
-                        c[ch] = (sp[2 - ch] * a + 127) / 255 + (std::min (c[ch], 255) * (255 - covered) + 127) / 255;
+                        c[ch] = static_cast<uint16_t> ((sp[2 - ch] * a + 127) / 255
+                                                       + (std::min<int> (c[ch], 255) * (255 - covered) + 127) / 255);
                 }
             };
             layShip (lower, lowerFrom, lowerTo);
@@ -368,9 +368,9 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
         for (int i = 0; i < n; ++i)
         {
             const auto* c = &acc[static_cast<std::size_t> (i) * 3];
-            light[i * 4] = static_cast<uint8_t> (std::min (c[0], 255));
-            light[i * 4 + 1] = static_cast<uint8_t> (std::min (c[1], 255));
-            light[i * 4 + 2] = static_cast<uint8_t> (std::min (c[2], 255));
+            light[i * 4] = static_cast<uint8_t> (std::min<int> (c[0], 255));
+            light[i * 4 + 1] = static_cast<uint8_t> (std::min<int> (c[1], 255));
+            light[i * 4 + 2] = static_cast<uint8_t> (std::min<int> (c[2], 255));
             light[i * 4 + 3] = flags[static_cast<std::size_t> (i)];
         }
     }

@@ -122,6 +122,41 @@ TEST_F (ShipSprites, RenderPlacesTheSpriteWithItsPlumes)
     }
 }
 
+TEST_F (ShipSprites, TheSpriteIsResampledAtItsSubPixelPlace)
+{
+    for (const int mode : { 2, 1 })
+    {
+        const auto view = viewOf (1, 0, false, 200, 901.3f, 317.6f);
+        ShipSprite sprite;
+        sprite.render (view, 1.0, mode, 1180);
+        sprite.nozzles.clear(); // the sprite and its glow alone
+        const auto* result = sprite.render (view, 1.0, mode, 1180);
+        ASSERT_TRUE (result->image.isValid());
+        ASSERT_TRUE (sprite.glow.isValid());
+
+        const float k = mode == 1 ? 2.0f : 1.0f, x = view.x / k, y = view.y / k;
+        const float b = view.brightness;
+        for (int j = result->bounds.getY(); j < result->bounds.getBottom(); ++j)
+            for (int i = result->bounds.getX(); i < result->bounds.getRight(); ++i)
+            {
+                const auto sp = gstk::sampleBilinear (sprite.sprite, static_cast<float> (i) - x, static_cast<float> (j) - y);
+                const auto gl = gstk::sampleBilinear (sprite.glow, static_cast<float> (i) - x, static_cast<float> (j) - y);
+                gstk::test::Rgba expected;
+                if (sp[3] > 0 || gl[0] + gl[1] + gl[2] > 0)
+                {
+                    const auto channel = [&] (int c) {
+                        const float v = 0.0f * (1.0f - sp[3] / 255.0f) + sp[static_cast<std::size_t> (c)] * 0.9f * b
+                                        + gl[static_cast<std::size_t> (c)] * b + 0.5f;
+                        return static_cast<int> (std::min (std::floor (v), 255.0f));
+                    };
+                    expected = { channel (0), channel (1), channel (2), static_cast<int> (std::min (std::floor (sp[3] + 0.5f), 255.0f)) };
+                }
+                ASSERT_EQ (pixelAt (result->image, i - result->bounds.getX(), j - result->bounds.getY()), expected)
+                    << mode << ": " << i << ", " << j;
+            }
+    }
+}
+
 TEST_F (ShipSprites, RenderKeepsOutOfTheHeaderAndTheFace)
 {
     struct Case
