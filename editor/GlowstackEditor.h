@@ -113,6 +113,11 @@ public:
     face::FaceState faceState;
     ProcessorSettings settings;
     std::unique_ptr<Stage> stage;
+    bool syncing = false;
+    bool heightSavePending = false, heightSaveAfterDrag = false;
+    double lastSizeChange = 0.0;
+    SizeLimits::Size lastSetSize;
+    bool fittedToDisplay = false;
     int seenStateLoads = 0;
     bool animationOn = true;
     std::vector<float> responseCurve, referenceCurve;
@@ -162,7 +167,10 @@ public:
     double lastVBlankFrame = -1e9, lastVBlankTick = -1e9, lastLiftVBlankTick = -1e9;
     int lastSkyDrawScale = 0;
     bool vblankSynced = false, inVBlank = false;
-    SizeLimits::Size lastSetSize;
+    int hoverRegion = -1;
+    int changedRegion = -1;
+    int shownHint = -1;
+    double changeHintUntil = -1.0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowstackEditor)
