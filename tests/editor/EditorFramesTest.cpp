@@ -191,9 +191,20 @@ TEST_F (EditorFrames, PacingFollowsWhatMoves)
             e.onVBlank (paced.now - offset);
             EXPECT_EQ (e.lastTick, paced.now) << "60 Hz frame " << i << " after " << before;
         }
-        EXPECT_TRUE (e.isVBlankDriving());
+        ASSERT_TRUE (e.isVBlankDriving());
 
-        // At 144 Hz the frames keep 0.0125 s apart.
+        // While the vertical blank drives, the timer's calls close to the last frame only re-pace.
+        const auto lastTick = e.lastTick;
+        paced.now = lastTick + 0.01;
+        e.timerCallback();
+        EXPECT_EQ (e.lastTick, lastTick);
+        EXPECT_EQ (e.getTimerInterval(), 100);
+        paced.now = lastTick + 0.1;
+        e.timerCallback();
+        EXPECT_EQ (e.lastTick, paced.now) << "a full frame once the vertical blank has gone quiet";
+
+        // At a steady 144 Hz the frames keep 0.0125 s apart (the first callbacks still measure the
+        // step from the slower display).
         double last = -1.0;
         int frames = 0;
         for (int i = 0; i < 40 && e.liftMotion(); ++i)
@@ -202,7 +213,7 @@ TEST_F (EditorFrames, PacingFollowsWhatMoves)
             e.onVBlank (paced.now - offset);
             if (e.lastTick != last)
             {
-                if (last > 0.0)
+                if (last > 0.0 && i >= 2)
                 {
                     EXPECT_GE (e.lastTick - last, 0.0125 - 1e-9) << "144 Hz frame " << i;
                 }
@@ -212,15 +223,6 @@ TEST_F (EditorFrames, PacingFollowsWhatMoves)
         }
         EXPECT_GT (frames, 10);
 
-        // While the vertical blank drives, the timer's calls close to the last frame only re-pace.
-        const auto lastTick = e.lastTick;
-        paced.now = lastTick + 0.01;
-        if (e.isVBlankDriving())
-        {
-            e.timerCallback();
-            EXPECT_EQ (e.lastTick, lastTick);
-            EXPECT_EQ (e.getTimerInterval(), 100);
-        }
     }
     {
         // A shooting star: the timer at 60 fps until vertical blanks draw the sky, then 10.
