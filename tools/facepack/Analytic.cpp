@@ -10,7 +10,8 @@ namespace facepack
 namespace
 {
 
-// Light to add, as an unpremultiplied colour; the alpha only carries precision for dim pixels.
+// Light to add, as an unpremultiplied colour (the reader unpremultiplies before adding). The faint
+// fringe keeps a partial alpha that still carries every colour step through premultiplication.
 void setLight (Pixels& out, int x, int y, float r, float g, float b)
 {
     const int ri = std::clamp ((int) std::lround (r), 0, 255);
@@ -19,7 +20,28 @@ void setLight (Pixels& out, int x, int y, float r, float g, float b)
     const int peak = std::max ({ ri, gi, bi });
     if (peak == 0)
         return;
-    out.set (x, y, ri, gi, bi, std::clamp (peak * 3, 1, 255));
+    out.set (x, y, ri, gi, bi, peak >= 24 ? 255 : 208);
+}
+
+// Glows fade out over the last pixels of their rectangle, so no edge of a row ever shows.
+void taperEdges (Pixels& out)
+{
+    constexpr int band = 16;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+        {
+            const int edge = std::min ({ x, y, out.width - 1 - x, out.height - 1 - y });
+            if (edge >= band)
+                continue;
+            auto* p = out.at (x, y);
+            const float f = (float) (edge * edge) / (float) (band * band);
+            const int b = (int) std::lround (p[0] * f), g = (int) std::lround (p[1] * f), r = (int) std::lround (p[2] * f);
+            const int peak = std::max ({ r, g, b });
+            if (peak == 0)
+                out.set (x, y, 0, 0, 0, 0);
+            else
+                out.set (x, y, r, g, b, peak >= 24 ? 255 : 208);
+        }
 }
 
 float boxDistance (float x, float y, float x0, float y0, float x1, float y1)
@@ -90,6 +112,7 @@ Pixels heatGlow (const FaceKey& face, int level, int side, const Box& row)
                 setLight (out, x, y, 255 * i, 128 * i, 44 * i);
             }
         }
+    taperEdges (out);
     return out;
 }
 
@@ -105,6 +128,7 @@ Pixels blueGlow (const FaceKey& face, int side, const Box& row)
             const float i = 0.3f * std::exp (-(d * d) / 260.0f);
             setLight (out, x, y, 70 * i, 110 * i, 255 * i);
         }
+    taperEdges (out);
     return out;
 }
 
