@@ -52,12 +52,30 @@ public:
 
     std::array<float, 4> at (float u, float v) const
     {
+        const float fi = std::floor (u), fj = std::floor (v);
+        return weighted (static_cast<int> (fi), static_cast<int> (fj), u - fi, v - fj);
+    }
+
+    // True when the four pixels from (i0, j0) lie inside the image and are all zero: they add
+    // exactly nothing, whatever the weights.
+    bool blankAt (int i0, int j0) const
+    {
+        if (! data)
+            return true;
+        if (i0 < 0 || j0 < 0 || i0 + 1 >= width || j0 + 1 >= height)
+            return false;
+        uint64_t top, below;
+        std::memcpy (&top, data->getPixelPointer (i0, j0), 8);
+        std::memcpy (&below, data->getPixelPointer (i0, j0 + 1), 8);
+        return (top | below) == 0;
+    }
+
+    // The weighted sum around (i0 + fu, j0 + fv).
+    std::array<float, 4> weighted (int i0, int j0, float fu, float fv) const
+    {
         std::array<float, 4> sum {};
         if (! data)
             return sum;
-        const float fi = std::floor (u), fj = std::floor (v);
-        const int i0 = static_cast<int> (fi), j0 = static_cast<int> (fj);
-        const float fu = u - fi, fv = v - fj;
         const float weights[4] = { (1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv };
         if (i0 >= 0 && j0 >= 0 && i0 + 1 < width && j0 + 1 < height)
         {
@@ -221,24 +239,43 @@ const SpriteImage* ShipSprite::render (const ShipFleet::PassView& view, double n
                                     static_cast<int> (std::ceil (x + sw + 1.0f)), static_cast<int> (std::ceil (y + sh + 1.0f)))
                                     .getIntersection (area);
         juce::Image::BitmapData pixels (result.image, juce::Image::BitmapData::readWrite);
+        // The sample points move by whole pixels along a row and down a column, so their integer
+        // and fractional parts are worked out once per column and once per row.
+        struct Split
+        {
+            int whole;
+            float fraction;
+        };
+        const auto split = [] (float t) {
+            const float whole = std::floor (t);
+            return Split { static_cast<int> (whole), t - whole };
+        };
+        std::vector<Split> columns (static_cast<std::size_t> (std::max (spriteArea.getWidth(), 0)));
+        for (int i = spriteArea.getX(); i < spriteArea.getRight(); ++i)
+            columns[static_cast<std::size_t> (i - spriteArea.getX())] = split (static_cast<float> (i) - x);
         for (int j = spriteArea.getY(); j < spriteArea.getBottom(); ++j)
         {
-            for (int i = spriteArea.getX(); i < spriteArea.getRight(); ++i)
+            const auto row = split (static_cast<float> (j) - y);
+            auto* out = pixels.getPixelPointer (0, j - area.getY()) + (spriteArea.getX() - area.getX()) * 4;
+            for (const auto& column : columns)
             {
-                const auto s = spriteSampler.at (static_cast<float> (i) - x, static_cast<float> (j) - y);
-                const auto g = glowSampler.at (static_cast<float> (i) - x, static_cast<float> (j) - y);
+                auto* dst = out;
+                out += 4;
+                if (spriteSampler.blankAt (column.whole, row.whole) && glowSampler.blankAt (column.whole, row.whole))
+                    continue; // nothing to sample: the pixel is left as it is
+                const auto s = spriteSampler.weighted (column.whole, row.whole, column.fraction, row.fraction);
+                const auto g = glowSampler.weighted (column.whole, row.whole, column.fraction, row.fraction);
                 if (! (s[3] > 0.0f || g[0] + g[1] + g[2] > 0.0f))
                     continue;
-                auto* out = pixels.getPixelPointer (i - area.getX(), j - area.getY());
                 const int channel[3] = { 2, 1, 0 };
                 for (int c = 0; c < 3; ++c)
                 {
-                    const float value = static_cast<float> (out[channel[c]]) * (1.0f - s[3] / 255.0f)
+                    const float value = static_cast<float> (dst[channel[c]]) * (1.0f - s[3] / 255.0f)
                                         + s[static_cast<std::size_t> (c)] * 0.9f * brightness
                                         + g[static_cast<std::size_t> (c)] * brightness + 0.5f;
-                    out[channel[c]] = static_cast<uint8_t> (std::min (std::floor (value), 255.0f));
+                    dst[channel[c]] = static_cast<uint8_t> (std::min (std::floor (value), 255.0f));
                 }
-                out[3] = static_cast<uint8_t> (std::min (std::floor (s[3] + 0.5f), 255.0f));
+                dst[3] = static_cast<uint8_t> (std::min (std::floor (s[3] + 0.5f), 255.0f));
             }
         }
     }
