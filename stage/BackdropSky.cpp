@@ -377,7 +377,36 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                 if (from >= to)
                     return;
                 const auto* sp = ship.data->getPixelPointer (from - ship.bounds.getX(), y - ship.bounds.getY());
-                for (int x = from; x < to; ++x, sp += 4)
+                int x = from;
+#if GSTK_SSE2_SKY
+                // Two pixels at a time in the lanes R, G, B, flag; a pixel without sky keeps its
+                // light as it is.
+                const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16 (127), one = _mm_set1_epi16 (1);
+                const __m128i full = _mm_set1_epi16 (255);
+                const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
+                const auto div255 = [&] (__m128i v) { // (v + 127) / 255 for v up to 255 × 255
+                    v = _mm_add_epi16 (v, half);
+                    return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+                };
+                for (; x + 2 <= to; x += 2, sp += 8)
+                {
+                    const __m128i bgra = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (sp)), zero);
+                    const __m128i rgba = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bgra, _MM_SHUFFLE (3, 0, 1, 2)), _MM_SHUFFLE (3, 0, 1, 2));
+                    const __m128i a16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (vis[x] | (vis[x + 1] << 8)), zero);
+                    const __m128i a = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (a16, a16), _mm_unpacklo_epi16 (a16, a16));
+                    const __m128i scaled = div255 (_mm_mullo_epi16 (rgba, a)); // R, G, B and the covered share
+                    const __m128i covered = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaled, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+                    auto* c = lanes (x);
+                    const __m128i old = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c));
+                    const __m128i under = div255 (_mm_mullo_epi16 (_mm_min_epi16 (old, full), _mm_sub_epi16 (full, covered)));
+                    const __m128i laid = _mm_or_si128 (_mm_and_si128 (_mm_add_epi16 (scaled, under), colourLanes),
+                                                       _mm_andnot_si128 (colourLanes, old));
+                    const __m128i noSky = _mm_cmpeq_epi16 (a, zero);
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (c),
+                                      _mm_or_si128 (_mm_and_si128 (noSky, old), _mm_andnot_si128 (noSky, laid)));
+                }
+#endif
+                for (; x < to; ++x, sp += 4)
                 {
                     const int a = vis[x];
                     if (a <= 0)
