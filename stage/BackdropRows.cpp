@@ -101,7 +101,8 @@ void copyOpaque (const uint8_t* face, uint8_t* out, int count)
 
 #if GSTK_SSE2_ROWS
 // The glow of the row as B, G, R, 0 bytes into scratch, the full-resolution column sums (three
-// parts of row r0, one of r1) precomputed once per half-size column.
+// parts of row r0, one of r1) precomputed once per half-size column, four lanes a column in the
+// image's byte order.
 void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch)
 {
     std::memset (scratch, 0, static_cast<std::size_t> (in.count) * 4);
@@ -111,48 +112,50 @@ void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch
     if (! in.half)
     {
         from = std::max (in.x0 / 2 - 1, 0);
-        const int to = std::min ((in.x0 + in.count - 1) / 2 + 1, 1279);
-        sums.resize (static_cast<std::size_t> (to - from + 1) * 3);
-        for (int c = from; c <= to; ++c)
-            for (int ch = 0; ch < 3; ++ch)
-                sums[static_cast<std::size_t> ((c - from) * 3 + ch)] =
-                    static_cast<uint16_t> (3 * in.spectrum0[c * 4 + 2 - ch] + in.spectrum1[c * 4 + 2 - ch]);
+        const int columns = std::min ((in.x0 + in.count - 1) / 2 + 1, 1279) - from + 1;
+        sums.resize (static_cast<std::size_t> (columns) * 4);
+        const auto* a = in.spectrum0 + from * 4;
+        const auto* b = in.spectrum1 + from * 4;
+        const __m128i zero = _mm_setzero_si128();
+        int c = 0;
+        for (; c + 2 <= columns; c += 2)
+        {
+            const __m128i upper = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a + c * 4)), zero);
+            const __m128i lower = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b + c * 4)), zero);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (sums.data() + c * 4),
+                              _mm_add_epi16 (_mm_add_epi16 (upper, _mm_add_epi16 (upper, upper)), lower));
+        }
+        for (; c < columns; ++c)
+            for (int k = 0; k < 4; ++k)
+                sums[static_cast<std::size_t> (c * 4 + k)] = static_cast<uint16_t> (3 * a[c * 4 + k] + b[c * 4 + k]);
     }
     for (int i = 0; i < in.count; ++i)
     {
         if (! glowsAt (in, i))
             continue;
         const int x = in.x0 + i;
+        int colour[3]; // B, G, R
         if (in.half)
         {
             const auto* p = in.spectrum0 + x * 4;
             if ((p[0] | p[1] | p[2]) == 0)
                 continue; // black: no glow
+            for (int k = 0; k < 3; ++k)
+                colour[k] = p[k];
         }
         else
         {
             const int c0 = x / 2;
             const int n = (x % 2 == 1) ? std::min (c0 + 1, 1279) : std::max (c0 - 1, 0);
-            const auto* u = &sums[static_cast<std::size_t> ((c0 - from) * 3)];
-            const auto* v = &sums[static_cast<std::size_t> ((n - from) * 3)];
+            const auto* u = &sums[static_cast<std::size_t> ((c0 - from) * 4)];
+            const auto* v = &sums[static_cast<std::size_t> ((n - from) * 4)];
             if ((u[0] | u[1] | u[2] | v[0] | v[1] | v[2]) == 0)
                 continue;
+            for (int k = 0; k < 3; ++k)
+                colour[k] = (3 * u[k] + v[k] + 8) >> 4;
         }
-        for (int ch = 0; ch < 3; ++ch)
-        {
-            int c;
-            if (in.half)
-            {
-                c = in.spectrum0[x * 4 + 2 - ch];
-            }
-            else
-            {
-                const int c0 = x / 2;
-                const int n = (x % 2 == 1) ? std::min (c0 + 1, 1279) : std::max (c0 - 1, 0);
-                c = (3 * sums[static_cast<std::size_t> ((c0 - from) * 3 + ch)] + sums[static_cast<std::size_t> ((n - from) * 3 + ch)] + 8) >> 4;
-            }
-            scratch[i * 4 + 2 - ch] = static_cast<uint8_t> (glowOf (c, in.mask[x], in));
-        }
+        for (int k = 0; k < 3; ++k)
+            scratch[i * 4 + k] = static_cast<uint8_t> (glowOf (colour[k], in.mask[x], in));
     }
 }
 

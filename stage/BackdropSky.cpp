@@ -216,7 +216,8 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
 
     for (int y = r.getY(); y < r.getBottom(); ++y)
     {
-        std::fill (acc.begin(), acc.end(), uint16_t { 0 });
+        if (! skyOn)
+            std::fill (acc.begin(), acc.end(), uint16_t { 0 }); // else the sky writes every lane
         const int yF = y * s;
         const int32_t W = panelEdgeWeight (yF);
         const int32_t L = W * spectrumLevel / 256; // the glow level
@@ -263,9 +264,12 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
             }
 #endif
             for (; i < n; ++i)
+            {
                 for (int ch = 0; ch < 3; ++ch)
                     acc[static_cast<std::size_t> (i * 4 + ch)] =
                         static_cast<uint16_t> ((skyRow[(x0 + i) * 3 + ch] * vis[x0 + i] + 127) / 255);
+                acc[static_cast<std::size_t> (i * 4 + 3)] = 0;
+            }
             for (const auto& [from, to] : { std::pair { lowerFrom, lowerTo }, std::pair { upperFrom, upperTo } })
                 for (int x = from; x < to; ++x)
                     if (vis[x] > 0)
