@@ -159,6 +159,8 @@ void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch
             const __m128i u = _mm_unpacklo_epi64 (u0, u1), v = _mm_unpacklo_epi64 (v0, v1);
             colour = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_add_epi16 (u, _mm_add_epi16 (u, u)), v), eight), 4);
         }
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_and_si128 (colour, colourLanes), zero)) == 0xffff)
+            continue; // black: no glow
         const __m128i m16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (in.mask[x] | (in.mask[x + 1] << 8)), zero);
         const __m128i m = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (m16, m16), _mm_unpacklo_epi16 (m16, m16));
         const __m128i t = _mm_mullo_epi16 (_mm_sub_epi16 (full, m), weight); // up to 255 × 256
