@@ -212,7 +212,7 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
     // sky, spectrum glow under the ships, grid, star, lower ship, upper ship. Four 16-bit lanes a
     // pixel, R, G, B and the ship flag, in the order of the stored layer.
     std::vector<uint16_t> acc (static_cast<std::size_t> (n) * 4); // at most 4 x 255 before the cut
-    std::vector<std::array<int, 3>> blended;
+    std::vector<uint16_t> blended; // spectrum column sums of one row, B, G, R, A a column
 
     for (int y = r.getY(); y < r.getBottom(); ++y)
     {
@@ -288,50 +288,100 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
             }
             else
             {
+                // Three parts of row r0 and one of r1 per half-size column, in the image's byte
+                // order B, G, R, A.
                 const int r0 = y / 2;
                 const int r1 = (y % 2 == 1) ? std::min (r0 + 1, 589) : std::max (r0 - 1, 0);
                 const auto* a = spectrum->getLinePointer (r0);
                 const auto* b = spectrum->getLinePointer (r1);
                 c0From = std::max (x0 / 2 - 1, 0);
                 const int c0To = std::min ((x1 - 1) / 2 + 1, 1279);
-                blended.resize (static_cast<std::size_t> (c0To - c0From + 1));
+                blended.resize (static_cast<std::size_t> (c0To - c0From + 1) * 4);
                 for (int c = c0From; c <= c0To; ++c)
-                    for (int k = 0; k < 3; ++k)
-                        blended[static_cast<std::size_t> (c - c0From)][static_cast<std::size_t> (k)] =
-                            3 * a[c * 4 + 2 - k] + b[c * 4 + 2 - k];
+                    for (int k = 0; k < 4; ++k)
+                        blended[static_cast<std::size_t> ((c - c0From) * 4 + k)] =
+                            static_cast<uint16_t> (3 * a[c * 4 + k] + b[c * 4 + k]);
             }
-            // Only the ships' columns can carry the flag.
-            const int from = lowerTo > lowerFrom ? (upperTo > upperFrom ? std::min (lowerFrom, upperFrom) : lowerFrom) : upperFrom;
-            const int to = std::max (lowerTo, upperTo);
-            for (int x = from; x < to; ++x)
-            {
+            // The colour of canvas column x in R, G, B order.
+            const auto colourAt = [&] (int x, int out[3]) {
+                for (int ch = 0; ch < 3; ++ch)
+                {
+                    if (halfResolution)
+                    {
+                        out[ch] = halfRow[x * 4 + 2 - ch];
+                    }
+                    else
+                    {
+                        const int cc = x / 2;
+                        const int nb = (x % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
+                        out[ch] = (3 * blended[static_cast<std::size_t> ((cc - c0From) * 4 + 2 - ch)]
+                                   + blended[static_cast<std::size_t> ((nb - c0From) * 4 + 2 - ch)] + 8)
+                                  >> 4;
+                    }
+                }
+            };
+            const auto glowAt = [&] (int x) {
                 auto* c = lanes (x);
                 const int h = 255 - m[x];
                 if (c[3] == 0 || h <= 0)
-                    continue;
+                    return;
                 int colour[3];
-                if (halfResolution)
-                {
-                    const auto* sp = halfRow + x * 4;
-                    colour[0] = sp[2];
-                    colour[1] = sp[1];
-                    colour[2] = sp[0];
-                }
-                else
-                {
-                    const int cc = x / 2;
-                    const int nb = (x % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
-                    const auto& u = blended[static_cast<std::size_t> (cc - c0From)];
-                    const auto& v = blended[static_cast<std::size_t> (nb - c0From)];
-                    for (int ch = 0; ch < 3; ++ch)
-                        colour[ch] = (3 * u[static_cast<std::size_t> (ch)] + v[static_cast<std::size_t> (ch)] + 8) >> 4;
-                }
-                if ((colour[0] | colour[1] | colour[2]) == 0)
-                    continue; // black adds nothing
+                colourAt (x, colour);
                 const int k = h * L;
                 for (int ch = 0; ch < 3; ++ch)
                     c[ch] = static_cast<uint16_t> (c[ch] + (colour[ch] * k + 32640) / 65280);
+            };
+            // Only the ships' columns can carry the flag.
+            const int from = lowerTo > lowerFrom ? (upperTo > upperFrom ? std::min (lowerFrom, upperFrom) : lowerFrom) : upperFrom;
+            const int to = std::max (lowerTo, upperTo);
+            int x = from;
+#if GSTK_SSE2_SKY
+            // Two pixels at a time, (c × k + 32640) div 65280 as ((c × k + 32640) div 256) div 255
+            // in exact 16-bit steps (as the tile glow does).
+            const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16 (1), bias = _mm_set1_epi16 (127);
+            const __m128i eight = _mm_set1_epi16 (8), full = _mm_set1_epi16 (255), level = _mm_set1_epi16 (static_cast<int16_t> (L));
+            const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
+            const auto columnSums = [&] (int cx) {
+                const int cc = cx / 2;
+                const int nb = (cx % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
+                return std::pair { _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((cc - c0From) * 4)])),
+                                   _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((nb - c0From) * 4)])) };
+            };
+            for (; x + 2 <= to; x += 2)
+            {
+                auto* c = lanes (x);
+                const __m128i old = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c));
+                const __m128i flagged = _mm_cmpgt_epi16 (_mm_shufflehi_epi16 (_mm_shufflelo_epi16 (old, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3)), zero);
+                if (_mm_movemask_epi8 (flagged) == 0)
+                    continue;
+                __m128i bgra;
+                if (halfResolution)
+                {
+                    bgra = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (halfRow + x * 4)), zero);
+                }
+                else
+                {
+                    const auto [u0, v0] = columnSums (x);
+                    const auto [u1, v1] = columnSums (x + 1);
+                    const __m128i u = _mm_unpacklo_epi64 (u0, u1), v = _mm_unpacklo_epi64 (v0, v1);
+                    bgra = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_add_epi16 (u, _mm_add_epi16 (u, u)), v), eight), 4);
+                }
+                const __m128i colour = _mm_and_si128 (
+                    _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bgra, _MM_SHUFFLE (3, 0, 1, 2)), _MM_SHUFFLE (3, 0, 1, 2)), colourLanes);
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (colour, zero)) == 0xffff)
+                    continue; // black adds nothing
+                const __m128i m16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (m[x] | (m[x + 1] << 8)), zero);
+                const __m128i mm = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (m16, m16), _mm_unpacklo_epi16 (m16, m16));
+                const __m128i k = _mm_mullo_epi16 (_mm_sub_epi16 (full, mm), level); // up to 255 × 256
+                const __m128i lo = _mm_mullo_epi16 (colour, k), hi = _mm_mulhi_epu16 (colour, k);
+                __m128i v = _mm_or_si128 (_mm_slli_epi16 (hi, 8), _mm_srli_epi16 (lo, 8));
+                v = _mm_add_epi16 (_mm_add_epi16 (v, bias), _mm_and_si128 (_mm_srli_epi16 (lo, 7), one));
+                const __m128i glow = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (c), _mm_add_epi16 (old, _mm_and_si128 (glow, flagged)));
             }
+#endif
+            for (; x < to; ++x)
+                glowAt (x);
         }
 
         if (gridOn && yF < 1180 && W > 0)
