@@ -154,9 +154,26 @@ void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch
         }
         else
         {
-            const auto [u0, v0] = columnSums (x);
-            const auto [u1, v1] = columnSums (x + 1);
-            const __m128i u = _mm_unpacklo_epi64 (u0, u1), v = _mm_unpacklo_epi64 (v0, v1);
+            __m128i u, v;
+            if (x % 2 == 0)
+            {
+                // An even column and the odd one after it share their own sum; their neighbours
+                // are the columns on either side.
+                const int c0 = x / 2;
+                const auto column = [&] (int c) {
+                    return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&sums[static_cast<std::size_t> ((c - from) * 4)]));
+                };
+                const __m128i own = column (c0);
+                u = _mm_unpacklo_epi64 (own, own);
+                v = _mm_unpacklo_epi64 (column (std::max (c0 - 1, 0)), column (std::min (c0 + 1, 1279)));
+            }
+            else
+            {
+                const auto [u0, v0] = columnSums (x);
+                const auto [u1, v1] = columnSums (x + 1);
+                u = _mm_unpacklo_epi64 (u0, u1);
+                v = _mm_unpacklo_epi64 (v0, v1);
+            }
             colour = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_add_epi16 (u, _mm_add_epi16 (u, u)), v), eight), 4);
         }
         if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_and_si128 (colour, colourLanes), zero)) == 0xffff)

@@ -361,9 +361,26 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                 }
                 else
                 {
-                    const auto [u0, v0] = columnSums (x);
-                    const auto [u1, v1] = columnSums (x + 1);
-                    const __m128i u = _mm_unpacklo_epi64 (u0, u1), v = _mm_unpacklo_epi64 (v0, v1);
+                    __m128i u, v;
+                    if (x % 2 == 0)
+                    {
+                        // An even column and the odd one after it share their own sum; their neighbours
+                        // are the columns on either side.
+                        const int c0 = x / 2;
+                        const auto column = [&] (int col) {
+                            return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((col - c0From) * 4)]));
+                        };
+                        const __m128i own = column (c0);
+                        u = _mm_unpacklo_epi64 (own, own);
+                        v = _mm_unpacklo_epi64 (column (std::max (c0 - 1, 0)), column (std::min (c0 + 1, 1279)));
+                    }
+                    else
+                    {
+                        const auto [u0, v0] = columnSums (x);
+                        const auto [u1, v1] = columnSums (x + 1);
+                        u = _mm_unpacklo_epi64 (u0, u1);
+                        v = _mm_unpacklo_epi64 (v0, v1);
+                    }
                     bgra = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_add_epi16 (u, _mm_add_epi16 (u, u)), v), eight), 4);
                 }
                 const __m128i colour = _mm_and_si128 (
