@@ -434,15 +434,39 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
 
         if (skyOn)
         {
-            for (int x = starFrom; x < starTo; ++x)
             {
-                const int a = vis[x];
-                if (a <= 0)
-                    continue;
-                const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
-                auto* c = lanes (x);
-                for (int ch = 0; ch < 3; ++ch)
-                    c[ch] = static_cast<uint16_t> (c[ch] + (sp[2 - ch] * a + 127) / 255);
+                int x = starFrom;
+#if GSTK_SSE2_SKY
+                if (starTo > starFrom)
+                {
+                    // Two pixels at a time; without sky a pixel gets (0 + 127) / 255 = 0.
+                    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16 (127), one = _mm_set1_epi16 (1);
+                    const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
+                    const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
+                    for (; x + 2 <= starTo; x += 2, sp += 8)
+                    {
+                        const __m128i bgra = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (sp)), zero);
+                        const __m128i rgba = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bgra, _MM_SHUFFLE (3, 0, 1, 2)), _MM_SHUFFLE (3, 0, 1, 2));
+                        const __m128i a16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (vis[x] | (vis[x + 1] << 8)), zero);
+                        const __m128i a = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (a16, a16), _mm_unpacklo_epi16 (a16, a16));
+                        const __m128i v = _mm_add_epi16 (_mm_mullo_epi16 (rgba, a), half);
+                        const __m128i q = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+                        auto* c = lanes (x);
+                        _mm_storeu_si128 (reinterpret_cast<__m128i*> (c),
+                                          _mm_add_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (c)), _mm_and_si128 (q, colourLanes)));
+                    }
+                }
+#endif
+                for (; x < starTo; ++x)
+                {
+                    const int a = vis[x];
+                    if (a <= 0)
+                        continue;
+                    const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
+                    auto* c = lanes (x);
+                    for (int ch = 0; ch < 3; ++ch)
+                        c[ch] = static_cast<uint16_t> (c[ch] + (sp[2 - ch] * a + 127) / 255);
+                }
             }
             const auto layShip = [&] (const SpriteView& ship, int from, int to) {
                 if (from >= to)
