@@ -17,7 +17,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -46,10 +48,10 @@ struct GuiHome
 class HostWindow
 {
 public:
-    HostWindow (int width, int height)
+    HostWindow (int width, int height, int x = 0)
     {
         display = XOpenDisplay (nullptr);
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, static_cast<unsigned> (width),
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), x, 0, static_cast<unsigned> (width),
                                       static_cast<unsigned> (height), 0, 0, hostBackground);
         XMapWindow (display, window);
         XSync (display, False);
@@ -212,7 +214,9 @@ TEST_F (ClapGui, ApiQueriesAndFloatingWindowsAreRefused)
     for (const auto& a : apis)
     {
         if (! a.supported)
+        {
             EXPECT_FALSE (gui->create (instance.plugin, a.api, a.floating)) << (a.api != nullptr ? a.api : "(null)");
+        }
     }
 
     ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
@@ -372,12 +376,13 @@ struct LoopCase
 const LoopCase loopCases[] { { "fd", true, false }, { "timer", false, true } };
 
 // Pumps until the host window shows the stage, at most 2 s.
-bool waitForStage (ClapInstance& instance, const TestHost& host, const HostWindow& window, juce::Image& shot)
+bool waitForStage (ClapInstance& instance, const TestHost& host, const HostWindow& window, juce::Image& shot,
+                   Size size = { 1280, 720 })
 {
     for (int i = 0; i < 40; ++i)
     {
         instance.pump (host, 50);
-        shot = window.screenshot (1280, 720);
+        shot = window.screenshot (static_cast<int> (size.width), static_cast<int> (size.height));
         if (showsTheStage (shot))
             return true;
     }
@@ -537,6 +542,93 @@ TEST_F (ClapGui, DestroyedWithTheEditorOpen)
     }
     EXPECT_EQ (window.child(), 0u);
     EXPECT_TRUE (host.fdRegistry->fds.empty()) << "the loop let go of the host";
+}
+
+// Two instances' editors side by side; the one whose host drives the loop goes, and the other keeps
+// working on its own host's loop.
+TEST_F (ClapGui, TwoEditorsAndTheDrivingInstanceGoesFirst)
+{
+    TestHost firstHost ({}), secondHost ({});
+    auto first = std::make_unique<ClapInstance> (module, firstHost);
+    ClapInstance second (module, secondHost);
+    ASSERT_TRUE (first->ok() && second.ok());
+    ASSERT_TRUE (first->gui != nullptr && second.gui != nullptr);
+    const Size half { 960, 540 };
+    HostWindow firstWindow (960, 540, 0), secondWindow (960, 540, 960);
+
+    for (auto* instance : { first.get(), &second })
+    {
+        const auto parent = (instance == first.get() ? firstWindow : secondWindow).clapWindow();
+        ASSERT_TRUE (instance->gui->create (instance->plugin, "x11", false));
+        ASSERT_TRUE (instance->gui->set_size (instance->plugin, half.width, half.height));
+        ASSERT_TRUE (instance->gui->set_parent (instance->plugin, &parent));
+        ASSERT_TRUE (instance->gui->show (instance->plugin));
+    }
+    EXPECT_FALSE (firstHost.fdRegistry->fds.empty());
+    EXPECT_TRUE (secondHost.fdRegistry->fds.empty()) << "one host drives the loop";
+
+    juce::Image shot;
+    EXPECT_TRUE (waitForStage (*first, firstHost, firstWindow, shot, half));
+    EXPECT_TRUE (waitForStage (*first, firstHost, secondWindow, shot, half));
+
+    first.reset();
+    ASSERT_FALSE (secondHost.fdRegistry->fds.empty()) << "the loop moved to the other host";
+    ASSERT_TRUE (second.gui->hide (second.plugin));
+    second.pump (secondHost, 100);
+    EXPECT_EQ (hostShare (secondWindow.screenshot (960, 540)), 1.0);
+    ASSERT_TRUE (second.gui->show (second.plugin));
+    EXPECT_TRUE (waitForStage (second, secondHost, secondWindow, shot, half)) << "the other editor still paints";
+    gstk::test::saveTestImage (shot, "clap-editor-960x540-alone");
+    second.gui->destroy (second.plugin);
+}
+
+// The host's audio thread runs blocks at real-time pace while its main thread shows, hides,
+// resizes and destroys the editor.
+TEST_F (ClapGui, AudioRunsWhileTheEditorComesAndGoes)
+{
+    TestHost host ({});
+    ClapInstance instance (module, host);
+    ASSERT_TRUE (instance.ok());
+    ASSERT_NE (instance.gui, nullptr);
+    ASSERT_TRUE (instance.start (48000.0, 512));
+    HostWindow window (1280, 720);
+    const auto parent = window.clapWindow();
+
+    std::atomic<bool> running { true };
+    std::atomic<int> failures { 0 }, blocks { 0 };
+    std::thread audio ([&] {
+        gstk::test::Channels input (2, std::vector<float> (512)), output;
+        double phase = 0.0;
+        while (running)
+        {
+            for (auto& x : input[0])
+                x = static_cast<float> (0.063 * std::sin (phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0));
+            input[1] = input[0];
+            if (gstk::test::processBlock (instance, input, output) != CLAP_PROCESS_CONTINUE)
+                ++failures;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (10667)); // 512 frames at 48 kHz
+        }
+    });
+
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE (instance.gui->create (instance.plugin, "x11", false));
+        ASSERT_TRUE (instance.gui->set_parent (instance.plugin, &parent));
+        ASSERT_TRUE (instance.gui->show (instance.plugin));
+        instance.pump (host, 300);
+        ASSERT_TRUE (instance.gui->hide (instance.plugin));
+        instance.pump (host, 100);
+        ASSERT_TRUE (instance.gui->show (instance.plugin));
+        ASSERT_TRUE (instance.gui->set_size (instance.plugin, 960, 540));
+        instance.pump (host, 200);
+        instance.gui->destroy (instance.plugin);
+    }
+    running = false;
+    audio.join();
+    instance.stop();
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_GT (blocks.load(), 20);
 }
 
 } // namespace
