@@ -33,10 +33,13 @@ constexpr unsigned long hostBackground = 0x00ff00; // pure green: never part of 
 // module is loaded.
 struct GuiHome
 {
-    GuiHome()
+    explicit GuiHome (bool withFacePack = true)
     {
-        gstk::test::installFacePack (home);
         const auto folder = std::filesystem::path (home.path()) / ".config" / "Kestrune" / "Glowstack";
+        if (withFacePack)
+            gstk::test::installFacePack (home);
+        else
+            std::filesystem::create_directories (folder);
         std::ofstream (folder / "Glowstack.settings")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                "  <VALUE name=\"updateAutoCheck\" val=\"0\"/>\n  <VALUE name=\"animation\" val=\"0\"/>\n</PROPERTIES>\n";
@@ -430,6 +433,35 @@ TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
             EXPECT_EQ (window.child(), 0u) << "destroy takes the window away";
         }
     }
+}
+
+// Without a face pack the editor shows its missing-pack screen, in the host's window as anywhere.
+TEST (ClapGuiWithoutFacePack, ShowsTheMissingPackScreen)
+{
+    GuiHome home (false);
+    ClapModule module (GLOWSTACK_CLAP_MODULE);
+    ASSERT_NE (module.factory, nullptr) << module.error;
+    TestHost host ({});
+    ClapInstance instance (module, host);
+    ASSERT_TRUE (instance.ok());
+    ASSERT_NE (instance.gui, nullptr);
+    HostWindow window (1280, 720);
+    const auto parent = window.clapWindow();
+    ASSERT_TRUE (instance.gui->create (instance.plugin, "x11", false));
+    ASSERT_TRUE (instance.gui->set_parent (instance.plugin, &parent));
+    ASSERT_TRUE (instance.gui->show (instance.plugin));
+
+    juce::Image shot;
+    bool seen = false;
+    for (int i = 0; i < 40 && ! seen; ++i)
+    {
+        instance.pump (host, 50);
+        shot = window.screenshot (1280, 720);
+        seen = shot.getPixelAt (640, 400).getARGB() == 0xff0b0b10u;
+    }
+    gstk::test::saveTestImage (shot, "clap-editor-no-face-pack");
+    EXPECT_TRUE (seen) << std::hex << shot.getPixelAt (640, 400).getARGB();
+    instance.gui->destroy (instance.plugin);
 }
 
 // The same state with another remembered editor height.
