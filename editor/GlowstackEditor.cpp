@@ -109,6 +109,10 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
         h = file->getIntValue (prefs::keys::windowHeight, prefs::keys::defaultWindowHeight);
     const double scale = juce::jlimit (SizeLimits::minScale, SizeLimits::maxScale, h > 0 ? h / 720.0 : 1.0);
     const auto size = SizeLimits::constrain (roundHalfAway (1280.0 * scale), roundHalfAway (720.0 * scale));
+    // Hosts may resize the window from half to double the design size, always at 16:9.
+    setResizeLimits (640, 360, 2560, 1440);
+    getConstrainer()->setFixedAspectRatio (1280.0 / 720.0);
+    setResizable (true, false);
     lastSetSize = size;
     setSize (size.width, size.height);
     processorRef.editorHeight = getHeight() > 0 ? getHeight() : 0;

@@ -128,6 +128,44 @@ const clap_plugin_timer_support_t timerExtension {
     [] (const clap_plugin_t* p, clap_id timerId) { GSTK_WRAPPER_OR () ClapMessageLoop::onTimer (w->clapPlugin(), timerId); }
 };
 
+// The editor's embedding. Refusals of a call out of order come from ClapGui itself.
+#define GSTK_GUI_OR(fallback) \
+    GSTK_WRAPPER_OR (fallback) \
+    auto* gui = w->gui(); \
+    if (gui == nullptr) \
+        return fallback;
+
+const clap_plugin_gui_t guiExtension {
+    [] (const clap_plugin_t* p, const char* api, bool isFloating) -> bool {
+        GSTK_GUI_OR (false) return ClapGui::isApiSupported (api, isFloating);
+    },
+    [] (const clap_plugin_t* p, const char** api, bool* isFloating) -> bool {
+        GSTK_GUI_OR (false)
+        if (api == nullptr || isFloating == nullptr)
+            return false;
+        *api = CLAP_WINDOW_API_X11;
+        *isFloating = false;
+        return true;
+    },
+    [] (const clap_plugin_t* p, const char* api, bool isFloating) -> bool { GSTK_GUI_OR (false) return gui->create (api, isFloating); },
+    [] (const clap_plugin_t* p) { GSTK_GUI_OR () gui->destroy(); },
+    [] (const clap_plugin_t* p, double scale) -> bool { GSTK_GUI_OR (false) return gui->setScale (scale); },
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height) -> bool { GSTK_GUI_OR (false) return gui->getSize (width, height); },
+    [] (const clap_plugin_t* p) -> bool { GSTK_GUI_OR (false) return gui->canResize(); },
+    [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints) -> bool { GSTK_GUI_OR (false) return gui->getResizeHints (hints); },
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height) -> bool {
+        GSTK_GUI_OR (false) return gui->adjustSize (width, height);
+    },
+    [] (const clap_plugin_t* p, uint32_t width, uint32_t height) -> bool { GSTK_GUI_OR (false) return gui->setSize (width, height); },
+    [] (const clap_plugin_t* p, const clap_window_t* window) -> bool { GSTK_GUI_OR (false) return gui->setParent (window); },
+    // No floating windows, so there is nothing to be transient for and no title to take.
+    [] (const clap_plugin_t*, const clap_window_t*) -> bool { return false; },
+    [] (const clap_plugin_t*, const char*) {},
+    [] (const clap_plugin_t* p) -> bool { GSTK_GUI_OR (false) return gui->show(); },
+    [] (const clap_plugin_t* p) -> bool { GSTK_GUI_OR (false) return gui->hide(); }
+};
+
+#undef GSTK_GUI_OR
 #undef GSTK_WRAPPER_OR
 } // namespace
 
@@ -177,7 +215,9 @@ ClapJuceWrapper::ClapJuceWrapper (const clap_host_t* hostIn, const clap_plugin_d
 
 ClapJuceWrapper::~ClapJuceWrapper()
 {
-    // A host that destroys an instance while it still runs gets the missing steps done here.
+    // A host that destroys an instance while it still runs gets the missing steps done here: the
+    // editor goes first, then the processor, then the message loop lets go.
+    editorGui.reset();
     processing = false;
     if (active.exchange (false) && processor != nullptr)
         processor->releaseResources();
@@ -247,6 +287,7 @@ bool ClapJuceWrapper::init()
     configIndex = output == juce::AudioChannelSet::mono() ? 1u : 0u;
 
     processor->addListener (this);
+    editorGui = std::make_unique<ClapGui> (*processor, host);
     initialised = true;
     return true;
 }
@@ -368,6 +409,11 @@ const void* ClapJuceWrapper::getExtension (const char* id) const
     for (const auto& [name, extension] : extensions)
         if (std::strcmp (id, name) == 0)
             return extension;
+
+    // The editor needs the host's main thread to be JUCE's message thread, which it is only while
+    // the host drives the loop.
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0 && editorGui != nullptr && ClapMessageLoop::mode() != ClapMessageLoop::Mode::ownThread)
+        return &guiExtension;
     return nullptr;
 }
 

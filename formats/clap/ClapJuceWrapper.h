@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/clap/ClapAbi.h"
+#include "formats/clap/ClapGui.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,7 +15,7 @@ namespace gstk::clap
 
 // One CLAP plug-in instance over a JUCE processor made by createPluginFilter. It owns the
 // processor and maps CLAP's lifecycle, audio ports, parameters, state, latency, tail and render
-// mode onto the processor's generic JUCE interface. Every call checks the pointers and sizes it is
+// mode onto the processor's generic JUCE interface, and embeds its editor in the host's window. Every call checks the pointers and sizes it is
 // given and is refused when it comes out of order.
 class ClapJuceWrapper final : private juce::AudioProcessorListener
 {
@@ -36,6 +37,9 @@ public:
     clap_process_status process (const clap_process_t* process) noexcept;
     const void* getExtension (const char* id) const;
     void onMainThread();
+
+    // The editor's embedding, after init; null before.
+    ClapGui* gui() const noexcept { return editorGui.get(); }
 
     uint32_t audioPortCount (bool isInput) const;
     bool audioPortInfo (uint32_t index, bool isInput, clap_audio_port_info_t* info) const;
@@ -105,6 +109,7 @@ private:
     const clap_host_latency_t* hostLatency = nullptr;
 
     std::unique_ptr<juce::AudioProcessor> processor;
+    std::unique_ptr<ClapGui> editorGui; // declared after the processor: it goes first
     std::unique_ptr<Parameter[]> parameters;
     uint32_t parameterTotal = 0;
     std::vector<std::pair<clap_id, uint32_t>> idToIndex; // sorted by id

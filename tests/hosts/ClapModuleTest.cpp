@@ -778,7 +778,7 @@ TEST_F (ClapPlugin, BadPointersAndSizesAreRefused)
     struct Case { const char* what; std::function<bool()> refused; };
     const Case cases[] {
         { "extension id null", [&] { return plugin->get_extension (plugin, nullptr) == nullptr; } },
-        { "no editor is offered yet", [&] { return plugin->get_extension (plugin, "clap.gui") == nullptr; } },
+        { "extension not offered", [&] { return plugin->get_extension (plugin, "clap.note-ports") == nullptr; } },
         { "parameter index 12", [&] { return ! p.params->get_info (plugin, 12, &info); } },
         { "parameter info null", [&] { return ! p.params->get_info (plugin, 0, nullptr); } },
         { "unknown parameter id", [&] { return ! p.params->get_value (plugin, 42, &value); } },

@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace gstk::test
 {
@@ -58,6 +60,8 @@ TestHost::TestHost (Options optionsIn, FdRegistry* sharedFds)
             return &self.params;
         if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
             return &self.latency;
+        if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+            return self.options.gui ? &self.gui : nullptr;
         return nullptr;
     };
     host.request_restart = [] (const clap_host_t* h) { ++of (h).restartRequests; };
@@ -98,6 +102,15 @@ TestHost::TestHost (Options optionsIn, FdRegistry* sharedFds)
     params.request_flush = [] (const clap_host_t* h) { ++of (h).flushRequests; };
 
     latency.changed = [] (const clap_host_t* h) { ++of (h).latencyChanges; };
+
+    gui.resize_hints_changed = [] (const clap_host_t*) {};
+    gui.request_resize = [] (const clap_host_t* h, uint32_t width, uint32_t height) {
+        of (h).resizeRequests.emplace_back (width, height);
+        return of (h).options.acceptResizes;
+    };
+    gui.request_show = [] (const clap_host_t*) { return false; };
+    gui.request_hide = [] (const clap_host_t*) { return false; };
+    gui.closed = [] (const clap_host_t*, bool) {};
 }
 
 ClapInstance::ClapInstance (const ClapModule& module, TestHost& host, const char* pluginId)
@@ -119,6 +132,7 @@ ClapInstance::ClapInstance (const ClapModule& module, TestHost& host, const char
     render = static_cast<const clap_plugin_render_t*> (extension (CLAP_EXT_RENDER));
     fdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (extension (CLAP_EXT_POSIX_FD_SUPPORT));
     timerSupport = static_cast<const clap_plugin_timer_support_t*> (extension (CLAP_EXT_TIMER_SUPPORT));
+    gui = static_cast<const clap_plugin_gui_t*> (extension (CLAP_EXT_GUI));
 }
 
 ClapInstance::~ClapInstance()
@@ -161,6 +175,25 @@ int ClapInstance::pumpFds (const TestHost& host, int timeoutMs)
             ++answered;
         }
     return answered;
+}
+
+void ClapInstance::pump (const TestHost& host, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (host.options.posixFd)
+        {
+            pumpFds (host, 5);
+            continue;
+        }
+        std::vector<clap_id> ids; // the plug-in may change the timers from its callback
+        for (const auto& timer : host.timers)
+            ids.push_back (timer.first);
+        for (const clap_id id : ids)
+            timerSupport->on_timer (plugin, id);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
 }
 
 EventList::EventList()

@@ -1,13 +1,14 @@
 #pragma once
 
 // A small CLAP host for tests: it opens the built module with dlopen as a host does, offers
-// posix-fd and timer support (each can be left out), records what the plug-in asks of it and
+// posix-fd and timer support (each can be left out) and a GUI extension, records what the plug-in asks of it and
 // drives blocks through the process call.
 #include "formats/clap/ClapAbi.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gstk::test
@@ -44,6 +45,8 @@ public:
     {
         bool posixFd = true;
         bool timer = true;
+        bool gui = true;           // offers clap.gui
+        bool acceptResizes = true; // its answer to request_resize
     };
 
     explicit TestHost (Options options, FdRegistry* sharedFds = nullptr);
@@ -63,6 +66,7 @@ public:
     int flushRequests = 0;
     int latencyChanges = 0;
     int restartRequests = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
 private:
     static TestHost& of (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
@@ -72,6 +76,7 @@ private:
     clap_host_timer_support_t timerSupport {};
     clap_host_params_t params {};
     clap_host_latency_t latency {};
+    clap_host_gui_t gui {};
     clap_id nextTimerId = 1;
 };
 
@@ -98,6 +103,7 @@ public:
     const clap_plugin_render_t* render = nullptr;
     const clap_plugin_posix_fd_support_t* fdSupport = nullptr;
     const clap_plugin_timer_support_t* timerSupport = nullptr;
+    const clap_plugin_gui_t* gui = nullptr;
 
     // Activates and starts processing.
     bool start (double sampleRate, uint32_t maxFrames);
@@ -107,6 +113,9 @@ public:
 
     // Host main thread: answers every registered descriptor that is readable within timeoutMs.
     int pumpFds (const TestHost& host, int timeoutMs);
+
+    // Host main thread: runs JUCE's loop for about ms, by descriptors or by timers as the host offers.
+    void pump (const TestHost& host, int ms);
 };
 
 // Host-side parameter events for one call.
