@@ -66,10 +66,12 @@ protected:
     }
 
     // JUCE 7 reads X events only when its connection to the server becomes readable. A round trip
-    // it makes in between (an open pop-up menu asks for the pointer twenty times a second) can take
-    // the events of a real click into Xlib's queue, where they wait for the next message from the
-    // server; a person's next move of the mouse would bring them out. While a test waits for what
-    // real input does, the window is sent a message of no meaning from a connection of our own.
+    // it makes in between (an open pop-up menu asks for the pointer twenty times a second, a paint
+    // waits for the server's completion event) can take the events of a real click, or another
+    // program's request for the clipboard, into Xlib's queue, where they wait for the next message
+    // from the server; a person's next move of the mouse would bring them out. While a test waits
+    // for what real input does, the window is sent a message of no meaning from a connection of
+    // our own.
     void wakeEventLoop()
     {
         if (wakeConnection == nullptr)
@@ -174,7 +176,7 @@ TEST_F (AboutWindow, AnotherProgramReadsTheCopiedBuildStamp)
     juce::ChildProcess reader;
     ASSERT_TRUE (reader.start (GLOWSTACK_CLIPBOARD_READER));
     // Reading the pipe would block the loop that answers the reader: read once it is done.
-    ASSERT_TRUE (pumpUntil ([&] { return ! reader.isRunning(); }));
+    ASSERT_TRUE (pumpUntilInputDone ([&] { return ! reader.isRunning(); }));
     const auto text = reader.readAllProcessOutput();
     EXPECT_EQ (reader.getExitCode(), 0u);
     EXPECT_EQ (text, p->buildStamp);
