@@ -1,6 +1,7 @@
 #include "plugin/GlowstackProcessor.h"
 
 #include "appkit/about/UpdateConfig.h"
+#include "editor/GlowstackEditor.h"
 #include "plugin/HostState.h"
 #include "plugin/Parameters.h"
 #include "state/SettingsKeys.h"
@@ -17,7 +18,7 @@ namespace
 const juce::Identifier stateType { "GlowstackState" };
 } // namespace
 
-GlowstackProcessor::GlowstackProcessor()
+GlowstackProcessor::GlowstackProcessor (quorvane::appkit::UpdateChecker::RequestFactory requestFactory)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -25,7 +26,7 @@ GlowstackProcessor::GlowstackProcessor()
       inputFifo (AnalysisFifo::create()),
       outputFifo (AnalysisFifo::create()),
       settingsStore (prefs::sharedStore()),
-      updateChecker (updateCheckerConfig())
+      updateChecker (updateCheckerConfig(), std::move (requestFactory))
 {
     loadStats.stageCount = 3; // engine, analysis, the rest
 
@@ -227,8 +228,8 @@ void GlowstackProcessor::reset()
 juce::AudioProcessorParameter* GlowstackProcessor::getBypassParameter() const { return powerParameter; }
 
 // The editor comes later; until then hosts show their generic parameter view.
-juce::AudioProcessorEditor* GlowstackProcessor::createEditor() { return nullptr; }
-bool GlowstackProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* GlowstackProcessor::createEditor() { return new GlowstackEditor (*this); }
+bool GlowstackProcessor::hasEditor() const { return true; }
 
 int GlowstackProcessor::getNumPrograms() { return 1; }
 int GlowstackProcessor::getCurrentProgram() { return 0; }

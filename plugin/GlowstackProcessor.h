@@ -27,7 +27,8 @@ int publishInterval (double sampleRate) noexcept;
 class GlowstackProcessor final : public juce::AudioProcessor
 {
 public:
-    GlowstackProcessor();
+    // An empty request factory makes the release check's real web requests; tests pass their own.
+    explicit GlowstackProcessor (quorvane::appkit::UpdateChecker::RequestFactory requestFactory = {});
     ~GlowstackProcessor() override;
 
     const juce::String getName() const override;

@@ -1,6 +1,7 @@
 #include "stage/Backdrop.h"
 #include "stage/DirtyCells.h"
-#include "stage/SilhouetteBounds.h"
+#include "stage/CellMasks.h"
+#include "stage/FaceSilhouettes.h"
 
 #include <algorithm>
 #include <cmath>

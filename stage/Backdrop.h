@@ -44,7 +44,7 @@ struct Backdrop
     Backdrop();
 
     bool useVectorRows = true;
-    std::vector<uint16_t> rowSums;  // upsampled spectrum sums of one row
+    std::vector<uint16_t> rowSums;  // upsampled spectrum sums of one row, B, G, R, A a column
     std::vector<uint8_t> rowScratch; // glow colours of one row, B, G, R, 0 a pixel
     bool halfResolution = false;
     int32_t width = 2560, height = 1440;

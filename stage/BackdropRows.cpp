@@ -101,7 +101,8 @@ void copyOpaque (const uint8_t* face, uint8_t* out, int count)
 
 #if GSTK_SSE2_ROWS
 // The glow of the row as B, G, R, 0 bytes into scratch, the full-resolution column sums (three
-// parts of row r0, one of r1) precomputed once per half-size column.
+// parts of row r0, one of r1) precomputed once per half-size column, four lanes a column in the
+// image's byte order.
 void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch)
 {
     std::memset (scratch, 0, static_cast<std::size_t> (in.count) * 4);
@@ -111,48 +112,93 @@ void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch
     if (! in.half)
     {
         from = std::max (in.x0 / 2 - 1, 0);
-        const int to = std::min ((in.x0 + in.count - 1) / 2 + 1, 1279);
-        sums.resize (static_cast<std::size_t> (to - from + 1) * 3);
-        for (int c = from; c <= to; ++c)
-            for (int ch = 0; ch < 3; ++ch)
-                sums[static_cast<std::size_t> ((c - from) * 3 + ch)] =
-                    static_cast<uint16_t> (3 * in.spectrum0[c * 4 + 2 - ch] + in.spectrum1[c * 4 + 2 - ch]);
+        const int columns = std::min ((in.x0 + in.count - 1) / 2 + 1, 1279) - from + 1;
+        sums.resize (static_cast<std::size_t> (columns) * 4);
+        const auto* a = in.spectrum0 + from * 4;
+        const auto* b = in.spectrum1 + from * 4;
+        const __m128i zero = _mm_setzero_si128();
+        int c = 0;
+        for (; c + 2 <= columns; c += 2)
+        {
+            const __m128i upper = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a + c * 4)), zero);
+            const __m128i lower = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b + c * 4)), zero);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (sums.data() + c * 4),
+                              _mm_add_epi16 (_mm_add_epi16 (upper, _mm_add_epi16 (upper, upper)), lower));
+        }
+        for (; c < columns; ++c)
+            for (int k = 0; k < 4; ++k)
+                sums[static_cast<std::size_t> (c * 4 + k)] = static_cast<uint16_t> (3 * a[c * 4 + k] + b[c * 4 + k]);
     }
-    for (int i = 0; i < in.count; ++i)
+    // Two pixels at a time in 16-bit lanes. The glow (c × t + 32640) div 65280 is taken as
+    // ((c × t + 32640) div 256) div 255: the first from the product's high and low halves, the
+    // second as (v + 1 + (v >> 8)) >> 8, exact for v up to 65152 (the largest it reaches).
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16 (1), bias = _mm_set1_epi16 (127);
+    const __m128i eight = _mm_set1_epi16 (8), roundBit = _mm_set1_epi16 (1), full = _mm_set1_epi16 (255);
+    const __m128i weight = _mm_set1_epi16 (static_cast<int16_t> (in.weight));
+    const __m128i level = _mm_set1_epi16 (static_cast<int16_t> (in.level)), levelHalf = _mm_set1_epi16 (128);
+    const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
+    const auto columnSums = [&] (int x) {
+        const int c0 = x / 2;
+        const int n = (x % 2 == 1) ? std::min (c0 + 1, 1279) : std::max (c0 - 1, 0);
+        return std::pair { _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&sums[static_cast<std::size_t> ((c0 - from) * 4)])),
+                           _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&sums[static_cast<std::size_t> ((n - from) * 4)])) };
+    };
+    int i = 0;
+    for (; i + 2 <= in.count; i += 2)
+    {
+        const int x = in.x0 + i;
+        __m128i colour;
+        if (in.half)
+        {
+            colour = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in.spectrum0 + x * 4)), zero);
+        }
+        else
+        {
+            __m128i u, v;
+            if (x % 2 == 0)
+            {
+                // An even column and the odd one after it share their own sum; their neighbours
+                // are the columns on either side.
+                const int c0 = x / 2;
+                const auto column = [&] (int c) {
+                    return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&sums[static_cast<std::size_t> ((c - from) * 4)]));
+                };
+                const __m128i own = column (c0);
+                u = _mm_unpacklo_epi64 (own, own);
+                v = _mm_unpacklo_epi64 (column (std::max (c0 - 1, 0)), column (std::min (c0 + 1, 1279)));
+            }
+            else
+            {
+                const auto [u0, v0] = columnSums (x);
+                const auto [u1, v1] = columnSums (x + 1);
+                u = _mm_unpacklo_epi64 (u0, u1);
+                v = _mm_unpacklo_epi64 (v0, v1);
+            }
+            colour = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_add_epi16 (u, _mm_add_epi16 (u, u)), v), eight), 4);
+        }
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_and_si128 (colour, colourLanes), zero)) == 0xffff)
+            continue; // black: no glow
+        const __m128i m16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (in.mask[x] | (in.mask[x + 1] << 8)), zero);
+        const __m128i m = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (m16, m16), _mm_unpacklo_epi16 (m16, m16));
+        const __m128i t = _mm_mullo_epi16 (_mm_sub_epi16 (full, m), weight); // up to 255 × 256
+        const __m128i lo = _mm_mullo_epi16 (colour, t), hi = _mm_mulhi_epu16 (colour, t);
+        __m128i v = _mm_or_si128 (_mm_slli_epi16 (hi, 8), _mm_srli_epi16 (lo, 8));
+        v = _mm_add_epi16 (_mm_add_epi16 (v, bias), _mm_and_si128 (_mm_srli_epi16 (lo, 7), roundBit));
+        __m128i glow = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+        if (in.level != 256)
+            glow = _mm_srli_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (level, glow), levelHalf), 8);
+        // No glow where a ship laid it into the sky light already, nor under a solid face.
+        const __m128i keep = _mm_set_epi64x (glowsAt (in, i + 1) ? -1 : 0, glowsAt (in, i) ? -1 : 0);
+        glow = _mm_and_si128 (glow, _mm_and_si128 (keep, colourLanes));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (scratch + i * 4), _mm_packus_epi16 (glow, glow));
+    }
+    for (; i < in.count; ++i)
     {
         if (! glowsAt (in, i))
             continue;
         const int x = in.x0 + i;
-        if (in.half)
-        {
-            const auto* p = in.spectrum0 + x * 4;
-            if ((p[0] | p[1] | p[2]) == 0)
-                continue; // black: no glow
-        }
-        else
-        {
-            const int c0 = x / 2;
-            const int n = (x % 2 == 1) ? std::min (c0 + 1, 1279) : std::max (c0 - 1, 0);
-            const auto* u = &sums[static_cast<std::size_t> ((c0 - from) * 3)];
-            const auto* v = &sums[static_cast<std::size_t> ((n - from) * 3)];
-            if ((u[0] | u[1] | u[2] | v[0] | v[1] | v[2]) == 0)
-                continue;
-        }
         for (int ch = 0; ch < 3; ++ch)
-        {
-            int c;
-            if (in.half)
-            {
-                c = in.spectrum0[x * 4 + 2 - ch];
-            }
-            else
-            {
-                const int c0 = x / 2;
-                const int n = (x % 2 == 1) ? std::min (c0 + 1, 1279) : std::max (c0 - 1, 0);
-                c = (3 * sums[static_cast<std::size_t> ((c0 - from) * 3 + ch)] + sums[static_cast<std::size_t> ((n - from) * 3 + ch)] + 8) >> 4;
-            }
-            scratch[i * 4 + 2 - ch] = static_cast<uint8_t> (glowOf (c, in.mask[x], in));
-        }
+            scratch[i * 4 + 2 - ch] = static_cast<uint8_t> (glowOf (spectrumColour (in, x, ch), in.mask[x], in));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>
@@ -208,16 +209,15 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
     const int x0 = r.getX(), x1 = r.getRight(), n = r.getWidth();
 
     // The row's light is built in the order of the layers, each over the columns it can touch:
-    // sky, spectrum glow under the ships, grid, star, lower ship, upper ship.
-    std::vector<uint16_t> acc (static_cast<std::size_t> (n) * 3); // at most 4 x 255 before the cut
-    std::vector<uint8_t> flags (static_cast<std::size_t> (n));
-    std::vector<uint16_t> visibility3 (static_cast<std::size_t> (n) * 3); // per channel byte
-    std::vector<std::array<int, 3>> blended;
+    // sky, spectrum glow under the ships, grid, star, lower ship, upper ship. Four 16-bit lanes a
+    // pixel, R, G, B and the ship flag, in the order of the stored layer.
+    std::vector<uint16_t> acc (static_cast<std::size_t> (n) * 4); // at most 4 x 255 before the cut
+    std::vector<uint16_t> blended; // spectrum column sums of one row, B, G, R, A a column
 
     for (int y = r.getY(); y < r.getBottom(); ++y)
     {
-        std::fill (acc.begin(), acc.end(), uint16_t { 0 });
-        std::fill (flags.begin(), flags.end(), uint8_t { 0 });
+        if (! skyOn)
+            std::fill (acc.begin(), acc.end(), uint16_t { 0 }); // else the sky writes every lane
         const int yF = y * s;
         const int32_t W = panelEdgeWeight (yF);
         const int32_t L = W * spectrumLevel / 256; // the glow level
@@ -225,6 +225,7 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
         const auto* m = mask + static_cast<std::size_t> (y) * static_cast<std::size_t> (maskStride);
         const auto* vis = skyOn ? skyVisibility.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width) : nullptr;
         const auto* skyRow = skyOn ? sky.data() + static_cast<std::size_t> (y) * static_cast<std::size_t> (width) * 3 : nullptr;
+        const auto lanes = [&] (int x) { return &acc[static_cast<std::size_t> (x - x0) * 4]; };
 
         // Columns [from, to) of a sprite on this row, within the span.
         const auto spanOf = [&] (const SpriteView& v, int& from, int& to) {
@@ -241,30 +242,38 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
 
         if (skyOn)
         {
-            int j = 0;
+            int i = 0;
 #if GSTK_SSE2_SKY
-            // Eight channel bytes at a time: (sky × a + 127) / 255 in 16-bit lanes, the division
-            // as (v + 1 + (v >> 8)) >> 8, exact for every v up to 255 × 255 + 127.
-            for (int i = 0; i < n; ++i)
-                visibility3[static_cast<std::size_t> (i) * 3] = visibility3[static_cast<std::size_t> (i) * 3 + 1] =
-                    visibility3[static_cast<std::size_t> (i) * 3 + 2] = vis[x0 + i];
+            // Two pixels at a time: (sky × a + 127) / 255 in 16-bit lanes, the division as
+            // (v + 1 + (v >> 8)) >> 8, exact for every v up to 255 × 255 + 127. The fourth lane of
+            // each pixel (the flag) is cleared.
             const auto* skyBytes = skyRow + x0 * 3;
+            const auto* visBytes = vis + x0;
             const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16 (127), one = _mm_set1_epi16 (1);
-            for (; j + 8 <= 3 * n; j += 8)
+            const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
+            for (; i + 4 <= n; i += 2)
             {
-                const __m128i skyLanes = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (skyBytes + j)), zero);
-                const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (visibility3.data() + j));
+                const __m128i first = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (skyBytes + i * 3));
+                const __m128i second = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (skyBytes + i * 3 + 3));
+                const __m128i skyLanes = _mm_unpacklo_epi8 (_mm_unpacklo_epi32 (first, second), zero);
+                const __m128i a16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (visBytes[i] | (visBytes[i + 1] << 8)), zero);
+                const __m128i a = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (a16, a16), _mm_unpacklo_epi16 (a16, a16));
                 const __m128i v = _mm_add_epi16 (_mm_mullo_epi16 (skyLanes, a), half);
                 const __m128i q = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + j), q);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (acc.data() + i * 4), _mm_and_si128 (q, colourLanes));
             }
 #endif
-            for (; j < 3 * n; ++j)
-                acc[static_cast<std::size_t> (j)] = static_cast<uint16_t> ((skyRow[x0 * 3 + j] * vis[x0 + j / 3] + 127) / 255);
+            for (; i < n; ++i)
+            {
+                for (int ch = 0; ch < 3; ++ch)
+                    acc[static_cast<std::size_t> (i * 4 + ch)] =
+                        static_cast<uint16_t> ((skyRow[(x0 + i) * 3 + ch] * vis[x0 + i] + 127) / 255);
+                acc[static_cast<std::size_t> (i * 4 + 3)] = 0;
+            }
             for (const auto& [from, to] : { std::pair { lowerFrom, lowerTo }, std::pair { upperFrom, upperTo } })
                 for (int x = from; x < to; ++x)
                     if (vis[x] > 0)
-                        flags[static_cast<std::size_t> (x - x0)] = 1;
+                        lanes (x)[3] = 1;
         }
 
         // Spectrum glow, only under a ship (elsewhere it is added when the tiles are composed).
@@ -279,82 +288,226 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
             }
             else
             {
+                // Three parts of row r0 and one of r1 per half-size column, in the image's byte
+                // order B, G, R, A.
                 const int r0 = y / 2;
                 const int r1 = (y % 2 == 1) ? std::min (r0 + 1, 589) : std::max (r0 - 1, 0);
                 const auto* a = spectrum->getLinePointer (r0);
                 const auto* b = spectrum->getLinePointer (r1);
                 c0From = std::max (x0 / 2 - 1, 0);
                 const int c0To = std::min ((x1 - 1) / 2 + 1, 1279);
-                blended.resize (static_cast<std::size_t> (c0To - c0From + 1));
+                blended.resize (static_cast<std::size_t> (c0To - c0From + 1) * 4);
                 for (int c = c0From; c <= c0To; ++c)
-                    for (int k = 0; k < 3; ++k)
-                        blended[static_cast<std::size_t> (c - c0From)][static_cast<std::size_t> (k)] =
-                            3 * a[c * 4 + 2 - k] + b[c * 4 + 2 - k];
+                    for (int k = 0; k < 4; ++k)
+                        blended[static_cast<std::size_t> ((c - c0From) * 4 + k)] =
+                            static_cast<uint16_t> (3 * a[c * 4 + k] + b[c * 4 + k]);
             }
-            for (int x = x0; x < x1; ++x)
-            {
-                const int h = 255 - m[x];
-                if (flags[static_cast<std::size_t> (x - x0)] == 0 || h <= 0)
-                    continue;
-                const int k = h * L;
-                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+            // The colour of canvas column x in R, G, B order.
+            const auto colourAt = [&] (int x, int out[3]) {
                 for (int ch = 0; ch < 3; ++ch)
                 {
-                    int colour;
                     if (halfResolution)
                     {
-                        colour = halfRow[x * 4 + 2 - ch];
+                        out[ch] = halfRow[x * 4 + 2 - ch];
                     }
                     else
                     {
                         const int cc = x / 2;
                         const int nb = (x % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
-                        colour = (3 * blended[static_cast<std::size_t> (cc - c0From)][static_cast<std::size_t> (ch)]
-                                  + blended[static_cast<std::size_t> (nb - c0From)][static_cast<std::size_t> (ch)] + 8)
-                                 >> 4;
+                        out[ch] = (3 * blended[static_cast<std::size_t> ((cc - c0From) * 4 + 2 - ch)]
+                                   + blended[static_cast<std::size_t> ((nb - c0From) * 4 + 2 - ch)] + 8)
+                                  >> 4;
                     }
-                    c[ch] = static_cast<uint16_t> (c[ch] + (colour * k + 32640) / 65280);
                 }
+            };
+            const auto glowAt = [&] (int x) {
+                auto* c = lanes (x);
+                const int h = 255 - m[x];
+                if (c[3] == 0 || h <= 0)
+                    return;
+                int colour[3];
+                colourAt (x, colour);
+                const int k = h * L;
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = static_cast<uint16_t> (c[ch] + (colour[ch] * k + 32640) / 65280);
+            };
+            // Only the ships' columns can carry the flag.
+            const int from = lowerTo > lowerFrom ? (upperTo > upperFrom ? std::min (lowerFrom, upperFrom) : lowerFrom) : upperFrom;
+            const int to = std::max (lowerTo, upperTo);
+            int x = from;
+#if GSTK_SSE2_SKY
+            // Two pixels at a time, (c × k + 32640) div 65280 as ((c × k + 32640) div 256) div 255
+            // in exact 16-bit steps (as the tile glow does).
+            const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16 (1), bias = _mm_set1_epi16 (127);
+            const __m128i eight = _mm_set1_epi16 (8), full = _mm_set1_epi16 (255), level = _mm_set1_epi16 (static_cast<int16_t> (L));
+            const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
+            const auto columnSums = [&] (int cx) {
+                const int cc = cx / 2;
+                const int nb = (cx % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
+                return std::pair { _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((cc - c0From) * 4)])),
+                                   _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((nb - c0From) * 4)])) };
+            };
+            for (; x + 2 <= to; x += 2)
+            {
+                auto* c = lanes (x);
+                const __m128i old = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c));
+                const __m128i flagged = _mm_cmpgt_epi16 (_mm_shufflehi_epi16 (_mm_shufflelo_epi16 (old, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3)), zero);
+                if (_mm_movemask_epi8 (flagged) == 0)
+                    continue;
+                __m128i bgra;
+                if (halfResolution)
+                {
+                    bgra = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (halfRow + x * 4)), zero);
+                }
+                else
+                {
+                    __m128i u, v;
+                    if (x % 2 == 0)
+                    {
+                        // An even column and the odd one after it share their own sum; their neighbours
+                        // are the columns on either side.
+                        const int c0 = x / 2;
+                        const auto column = [&] (int col) {
+                            return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((col - c0From) * 4)]));
+                        };
+                        const __m128i own = column (c0);
+                        u = _mm_unpacklo_epi64 (own, own);
+                        v = _mm_unpacklo_epi64 (column (std::max (c0 - 1, 0)), column (std::min (c0 + 1, 1279)));
+                    }
+                    else
+                    {
+                        const auto [u0, v0] = columnSums (x);
+                        const auto [u1, v1] = columnSums (x + 1);
+                        u = _mm_unpacklo_epi64 (u0, u1);
+                        v = _mm_unpacklo_epi64 (v0, v1);
+                    }
+                    bgra = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_add_epi16 (u, _mm_add_epi16 (u, u)), v), eight), 4);
+                }
+                const __m128i colour = _mm_and_si128 (
+                    _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bgra, _MM_SHUFFLE (3, 0, 1, 2)), _MM_SHUFFLE (3, 0, 1, 2)), colourLanes);
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (colour, zero)) == 0xffff)
+                    continue; // black adds nothing
+                const __m128i m16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (m[x] | (m[x + 1] << 8)), zero);
+                const __m128i mm = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (m16, m16), _mm_unpacklo_epi16 (m16, m16));
+                const __m128i k = _mm_mullo_epi16 (_mm_sub_epi16 (full, mm), level); // up to 255 × 256
+                const __m128i lo = _mm_mullo_epi16 (colour, k), hi = _mm_mulhi_epu16 (colour, k);
+                __m128i v = _mm_or_si128 (_mm_slli_epi16 (hi, 8), _mm_srli_epi16 (lo, 8));
+                v = _mm_add_epi16 (_mm_add_epi16 (v, bias), _mm_and_si128 (_mm_srli_epi16 (lo, 7), one));
+                const __m128i glow = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (c), _mm_add_epi16 (old, _mm_and_si128 (glow, flagged)));
             }
+#endif
+            for (; x < to; ++x)
+                glowAt (x);
         }
 
         if (gridOn && yF < 1180 && W > 0)
         {
             const auto* gridRow = grid->getLinePointer (yF / 2);
-            for (int x = x0; x < x1; ++x)
-            {
+            const auto layGrid = [&] (int x) {
                 const int h = 255 - m[x];
                 const auto* gp = gridRow + ((x * s) / 2) * 4;
                 if (h <= 0 || gp[3] == 0)
-                    continue;
+                    return;
                 const int k = h * W;
-                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                auto* c = lanes (x);
                 for (int ch = 0; ch < 3; ++ch)
                     c[ch] = static_cast<uint16_t> (c[ch] + (gp[2 - ch] * k + 32640) / 65280);
+            };
+            // Grid lines are thin: runs of grid pixels without alpha are passed over two at a time.
+            const int step = halfResolution ? 2 : 4; // canvas columns per two grid pixels
+            int x = x0;
+            while (x < x1 && (x * s) % 4 != 0)
+                layGrid (x++);
+            for (; x + step <= x1; x += step)
+            {
+                uint64_t pair;
+                std::memcpy (&pair, gridRow + ((x * s) / 2) * 4, 8);
+                if ((pair & 0xff000000ff000000ull) == 0)
+                    continue;
+                for (int k = 0; k < step; ++k)
+                    layGrid (x + k);
             }
+            for (; x < x1; ++x)
+                layGrid (x);
         }
 
         if (skyOn)
         {
-            for (int x = starFrom; x < starTo; ++x)
             {
-                const int a = vis[x];
-                if (a <= 0)
-                    continue;
-                const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
-                auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
-                for (int ch = 0; ch < 3; ++ch)
-                    c[ch] = static_cast<uint16_t> (c[ch] + (sp[2 - ch] * a + 127) / 255);
-            }
-            const auto layShip = [&] (const SpriteView& ship, int from, int to) {
-                for (int x = from; x < to; ++x)
+                int x = starFrom;
+#if GSTK_SSE2_SKY
+                if (starTo > starFrom)
+                {
+                    // Two pixels at a time; without sky a pixel gets (0 + 127) / 255 = 0.
+                    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16 (127), one = _mm_set1_epi16 (1);
+                    const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
+                    const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
+                    for (; x + 2 <= starTo; x += 2, sp += 8)
+                    {
+                        const __m128i bgra = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (sp)), zero);
+                        const __m128i rgba = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bgra, _MM_SHUFFLE (3, 0, 1, 2)), _MM_SHUFFLE (3, 0, 1, 2));
+                        const __m128i a16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (vis[x] | (vis[x + 1] << 8)), zero);
+                        const __m128i a = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (a16, a16), _mm_unpacklo_epi16 (a16, a16));
+                        const __m128i v = _mm_add_epi16 (_mm_mullo_epi16 (rgba, a), half);
+                        const __m128i q = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+                        auto* c = lanes (x);
+                        _mm_storeu_si128 (reinterpret_cast<__m128i*> (c),
+                                          _mm_add_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (c)), _mm_and_si128 (q, colourLanes)));
+                    }
+                }
+#endif
+                for (; x < starTo; ++x)
                 {
                     const int a = vis[x];
                     if (a <= 0)
                         continue;
-                    const auto* sp = ship.data->getPixelPointer (x - ship.bounds.getX(), y - ship.bounds.getY());
+                    const auto* sp = star.data->getPixelPointer (x - star.bounds.getX(), y - star.bounds.getY());
+                    auto* c = lanes (x);
+                    for (int ch = 0; ch < 3; ++ch)
+                        c[ch] = static_cast<uint16_t> (c[ch] + (sp[2 - ch] * a + 127) / 255);
+                }
+            }
+            const auto layShip = [&] (const SpriteView& ship, int from, int to) {
+                if (from >= to)
+                    return;
+                const auto* sp = ship.data->getPixelPointer (from - ship.bounds.getX(), y - ship.bounds.getY());
+                int x = from;
+#if GSTK_SSE2_SKY
+                // Two pixels at a time in the lanes R, G, B, flag; a pixel without sky keeps its
+                // light as it is.
+                const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16 (127), one = _mm_set1_epi16 (1);
+                const __m128i full = _mm_set1_epi16 (255);
+                const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
+                const auto div255 = [&] (__m128i v) { // (v + 127) / 255 for v up to 255 × 255
+                    v = _mm_add_epi16 (v, half);
+                    return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8);
+                };
+                for (; x + 2 <= to; x += 2, sp += 8)
+                {
+                    const __m128i bgra = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (sp)), zero);
+                    const __m128i rgba = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bgra, _MM_SHUFFLE (3, 0, 1, 2)), _MM_SHUFFLE (3, 0, 1, 2));
+                    const __m128i a16 = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (vis[x] | (vis[x + 1] << 8)), zero);
+                    const __m128i a = _mm_unpacklo_epi32 (_mm_unpacklo_epi16 (a16, a16), _mm_unpacklo_epi16 (a16, a16));
+                    const __m128i scaled = div255 (_mm_mullo_epi16 (rgba, a)); // R, G, B and the covered share
+                    const __m128i covered = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaled, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+                    auto* c = lanes (x);
+                    const __m128i old = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c));
+                    const __m128i under = div255 (_mm_mullo_epi16 (_mm_min_epi16 (old, full), _mm_sub_epi16 (full, covered)));
+                    const __m128i laid = _mm_or_si128 (_mm_and_si128 (_mm_add_epi16 (scaled, under), colourLanes),
+                                                       _mm_andnot_si128 (colourLanes, old));
+                    const __m128i noSky = _mm_cmpeq_epi16 (a, zero);
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (c),
+                                      _mm_or_si128 (_mm_and_si128 (noSky, old), _mm_andnot_si128 (noSky, laid)));
+                }
+#endif
+                for (; x < to; ++x, sp += 4)
+                {
+                    const int a = vis[x];
+                    if (a <= 0)
+                        continue;
                     const int covered = (sp[3] * a + 127) / 255;
-                    auto* c = &acc[static_cast<std::size_t> (x - x0) * 3];
+                    auto* c = lanes (x);
                     for (int ch = 0; ch < 3; ++ch)
                         c[ch] = static_cast<uint16_t> ((sp[2 - ch] * a + 127) / 255
                                                        + (std::min<int> (c[ch], 255) * (255 - covered) + 127) / 255);
@@ -365,14 +518,19 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
         }
 
         auto* light = skyLight.data() + (static_cast<std::size_t> (y) * static_cast<std::size_t> (width) + static_cast<std::size_t> (x0)) * 4;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if GSTK_SSE2_SKY
+        // Packing with unsigned saturation is the cut at 255; the flag lane is 0 or 1.
+        for (; i + 4 <= n; i += 4)
         {
-            const auto* c = &acc[static_cast<std::size_t> (i) * 3];
-            light[i * 4] = static_cast<uint8_t> (std::min<int> (c[0], 255));
-            light[i * 4 + 1] = static_cast<uint8_t> (std::min<int> (c[1], 255));
-            light[i * 4 + 2] = static_cast<uint8_t> (std::min<int> (c[2], 255));
-            light[i * 4 + 3] = flags[static_cast<std::size_t> (i)];
+            const __m128i low = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (acc.data() + i * 4));
+            const __m128i high = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (acc.data() + i * 4 + 8));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (light + i * 4), _mm_packus_epi16 (low, high));
         }
+#endif
+        for (; i < n; ++i)
+            for (int ch = 0; ch < 4; ++ch)
+                light[i * 4 + ch] = static_cast<uint8_t> (std::min<int> (acc[static_cast<std::size_t> (i * 4 + ch)], 255));
     }
 }
 

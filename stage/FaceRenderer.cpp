@@ -44,9 +44,14 @@ const juce::Image& FaceRenderer::render (const FaceState& state)
         hasLastState = false;
     }
 
+    // A finished face turn replaces the face image and the last state, and seeds the cells.
+    const bool adopted = adoptFinishedTurn (key);
+    const auto adoptedCells = adopted ? dirtyCells : std::vector<uint8_t>();
+
     dirtyRect = hasLastState ? dirtyRectBetween (lastState, state) : canvasBounds();
     pitFlags = (state.ironLiftFrame >= 0 ? 2 : 0) | (state.supplyLiftFrame >= 0 ? 1 : 0);
-    dirtyCells.assign (static_cast<size_t> (cellCount), 0);
+    if (! adopted)
+        dirtyCells.assign (static_cast<size_t> (cellCount), 0);
     glowUsed = false;
 
     if (! dirtyRect.isEmpty())
@@ -90,8 +95,12 @@ const juce::Image& FaceRenderer::render (const FaceState& state)
         }
     }
 
+    for (size_t i = 0; i < adoptedCells.size() && i < dirtyCells.size(); ++i)
+        dirtyCells[i] = static_cast<uint8_t> (dirtyCells[i] | adoptedCells[i]);
+
     lastState = state;
     hasLastState = true;
+    afterRender();
     return faceImage;
 }
 
@@ -111,9 +120,13 @@ void FaceRenderer::setHalfResolution (int scale)
     sharedImages.clear();
     currentImages.clear();
     clearOtherFace();
+    pittedImages.clear();
+    pittedKey = -1;
     faceImage = {};
     hasLastState = false;
     glowCache = GlowCache {};
+    // The silhouettes and the mask are full resolution and stay.
+    cancelTurn();
 }
 
 void FaceRenderer::redrawLayers (const FaceState& state, int32_t faceKey, juce::Rectangle<int> rect)
@@ -136,7 +149,11 @@ void FaceRenderer::drawLayer (juce::Image& target, const Layer& layer, int32_t f
         return;
 
     const auto name = layerFileName (layer);
-    const juce::Image& image = layerDefault (layer.kind).shared ? sharedImage (name.view())
+    const bool shared = layerDefault (layer.kind).shared;
+    const bool pitted = ! shared && pitFlags != 0 && layer.blend == static_cast<uint8_t> (Blend::add)
+                     && layer.kind != kindValue (LayerKind::sizeheatSupply) && layer.kind != kindValue (LayerKind::sizeheatIron);
+    const juce::Image& image = pitted ? pittedImage (faceKey, name.view(), pitFlags)
+                             : shared ? sharedImage (name.view())
                              : drawingTurn ? turnImage (faceKey, name.view())
                                            : currentImage (faceKey, name.view());
     if (! image.isValid())

@@ -3,14 +3,17 @@
 #include "stage/DirtyCells.h"
 #include "stage/FaceLayers.h"
 #include "stage/FaceState.h"
+#include "stage/FaceTurn.h"
 #include "stage/GlowCache.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace gstk::face
@@ -44,7 +47,34 @@ public:
     int32_t pitFlags = 0;             // bit 0 supply, bit 1 iron transformer lifting
     bool drawingTurn = false;
 
+    // Silhouettes and pits (FaceSilhouettes.cpp, FacePits.cpp). The mask is 2560x1440 bytes at
+    // both resolutions, 255 where the amp covers the sky.
+    std::vector<uint8_t> silhouetteMaskBytes;
+    TurnKey maskKey;
+    bool swapFramesUsed = false;      // swap-frame images used since the last eviction
+    ImageMap pittedImages;            // glow images darkened under the pits
+    int32_t pittedKey = -1;           // pitFlags + 4 x face key of pittedImages
+    ImageMap silhouettes;
+    int32_t silhouetteFace = -1;
+    ImageMap turnSilhouettes;         // of the face a turn prepares
+    int32_t turnSilhouetteFace = -1;
+    std::vector<std::string>* silhouetteNames = nullptr;  // while set, lookups only record names
+
+    // Face turns and the decoding worker (FaceTurns.cpp, FacePrefetch.cpp).
+    using Turn = FaceTurn;
+    using TurnJob = FaceTurnJob;
+    Turn turn;
+    std::thread worker;
+    std::shared_ptr<TurnJob> workerJob;    // the job the worker runs or ran
+    std::shared_ptr<TurnJob> prefetchJob;
+    std::array<int32_t, 4> prefetchKey { -1, -1, -1, -1 };  // face, supply, iron, half flag
+
     FaceRenderer() = default;
+    ~FaceRenderer();
+    // Movable (the worker holds only its job, never the renderer), but never assigned over a
+    // renderer whose worker may still run.
+    FaceRenderer (FaceRenderer&&) = default;
+    FaceRenderer& operator= (FaceRenderer&&) = delete;
 
     // Brings the face image, dirtyRect and dirtyCells up to date for the state.
     const juce::Image& render (const FaceState& state);
@@ -73,10 +103,32 @@ public:
     void clearOtherFace();
     void evictCurrent (const std::vector<std::string_view>& prefixes);
 
+    // Face turns: prepared over several frame ticks while the tube is up, adopted by render.
+    void prepareTurn (const FaceState& target, double budgetMs);
+    void cancelTurn();
+    void prefetchAnimation (const FaceState& shown);
+    void startTurn (const FaceState& target, int32_t faceKey, const TurnKey& key);
+    bool stepTurn();
+    static void runTurnJob (std::shared_ptr<TurnJob> job);
+
+    // The silhouette mask, brought up to date for a face state's key.
+    const std::vector<uint8_t>& silhouetteMask (int32_t faceKey, int32_t supplySize, int32_t ironSize,
+                                                int32_t liftFrame, int32_t supplyLiftFrame, int32_t ironLiftFrame);
+    void buildSilhouetteMask (std::vector<uint8_t>& mask, const TurnKey& key, juce::Rectangle<int>& clip);
+    juce::Image& silhouetteImage (int32_t faceKey, std::string_view name);
+    juce::Image& pittedImage (int32_t faceKey, std::string_view name, int32_t flags);
+    void evictSwapFrames();
+
     // Canvas pixels per image pixel: 2 at half resolution, else 1.
     int scaleDivisor() const noexcept { return halfResolution ? 2 : 1; }
 
 private:
+    bool adoptFinishedTurn (int32_t faceKey);
+    void afterRender();
+    void startWorker (std::shared_ptr<TurnJob> job);
+    void composeTurnBand();
+    void compareTurnBand();
+    bool isCachedFor (int32_t faceKey, std::string_view name) const;
     juce::Image& sharedImage (std::string_view name);
     bool glowPathOpen (const FaceState& state, int32_t faceKey) const noexcept;
 };

@@ -125,12 +125,19 @@ juce::Rectangle<int> ShipPlume::draw (juce::Image& target) const
             if (! (std::abs (n) <= 2.2f))
                 continue;
 
-            const float core = std::exp (-2.0f * (n / 0.55f) * (n / 0.55f)) * std::exp (-(s / 0.16f) * (s / 0.16f));
+            // A pixel whose light stays below half a level adds nothing: the flame colour is at
+            // most 255, the shimmer at most 1.12 and (1 − s)^1.2 at most 1 − s.
+            const float across = std::exp (-2.0f * n * n);
+            if (289.0f * intensity * (1.0f - s) * across < 0.49f)
+                continue;
+            // From s = 0.7 the core term is below 1e-8 and leaves the flame colour as it is.
+            const float core = s > 0.7f ? 0.0f : std::exp (-2.0f * (n / 0.55f) * (n / 0.55f)) * std::exp (-(s / 0.16f) * (s / 0.16f));
             const float cool = smooth (std::clamp ((s - 0.15f) / 0.65f, 0.0f, 1.0f));
             const float shim = smooth (std::clamp ((s - 0.5f) * 2.0f, 0.0f, 1.0f));
-            const double ripple = std::sin ((3.0 * s - shimmerFrequency * time) * twoPi + shimmerPhase);
-            const float I = std::pow (1.0f - s, 1.2f) * std::clamp (along + 0.5f, 0.0f, 1.0f) * intensity
-                            * std::exp (-2.0f * n * n) * (1.0f + static_cast<float> (ripple) * shim * 0.12f);
+            // The shimmer only reaches the far half of the flame.
+            const float ripple = shim > 0.0f ? static_cast<float> (std::sin ((3.0 * s - shimmerFrequency * time) * twoPi + shimmerPhase)) : 0.0f;
+            const float I = std::pow (1.0f - s, 1.2f) * std::clamp (along + 0.5f, 0.0f, 1.0f) * intensity * across
+                            * (1.0f + ripple * shim * 0.12f);
             if (! (I > 0.0f))
                 continue;
 

@@ -52,12 +52,30 @@ public:
 
     std::array<float, 4> at (float u, float v) const
     {
+        const float fi = std::floor (u), fj = std::floor (v);
+        return weighted (static_cast<int> (fi), static_cast<int> (fj), u - fi, v - fj);
+    }
+
+    // True when the four pixels from (i0, j0) lie inside the image and are all zero: they add
+    // exactly nothing, whatever the weights.
+    bool blankAt (int i0, int j0) const
+    {
+        if (! data)
+            return true;
+        if (i0 < 0 || j0 < 0 || i0 + 1 >= width || j0 + 1 >= height)
+            return false;
+        uint64_t top, below;
+        std::memcpy (&top, data->getPixelPointer (i0, j0), 8);
+        std::memcpy (&below, data->getPixelPointer (i0, j0 + 1), 8);
+        return (top | below) == 0;
+    }
+
+    // The weighted sum around (i0 + fu, j0 + fv).
+    std::array<float, 4> weighted (int i0, int j0, float fu, float fv) const
+    {
         std::array<float, 4> sum {};
         if (! data)
             return sum;
-        const float fi = std::floor (u), fj = std::floor (v);
-        const int i0 = static_cast<int> (fi), j0 = static_cast<int> (fj);
-        const float fu = u - fi, fv = v - fj;
         const float weights[4] = { (1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv };
         if (i0 >= 0 && j0 >= 0 && i0 + 1 < width && j0 + 1 < height)
         {
@@ -104,10 +122,35 @@ public:
         return sum;
     }
 
+    bool holdsImage() const { return data.has_value(); }
+    // The four pixels from (i0, j0) lie inside the image.
+    bool inside (int i0, int j0) const { return data && i0 >= 0 && j0 >= 0 && i0 + 1 < width && j0 + 1 < height; }
+    const uint8_t* pixel (int i, int j) const { return data->getPixelPointer (i, j); }
+    int lineStride() const { return data->lineStride; }
+
 private:
     std::optional<juce::Image::BitmapData> data;
     int width = 0, height = 0;
 };
+
+#if GSTK_SSE2_SAMPLES
+// The weighted sum of the four pixels from top (top + 4 beside it, the row below lineStride
+// further) in the lanes B, G, R, A: the same products and sums, in the same order, as the sampler.
+__m128 weightedTaps (const uint8_t* top, int lineStride, __m128 weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (top)), zero);
+    const __m128i lower = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (top + lineStride)), zero);
+    const __m128 taps[4] = { _mm_cvtepi32_ps (_mm_unpacklo_epi16 (upper, zero)), _mm_cvtepi32_ps (_mm_unpackhi_epi16 (upper, zero)),
+                             _mm_cvtepi32_ps (_mm_unpacklo_epi16 (lower, zero)), _mm_cvtepi32_ps (_mm_unpackhi_epi16 (lower, zero)) };
+    __m128 total = _mm_setzero_ps();
+    total = _mm_add_ps (total, _mm_mul_ps (_mm_shuffle_ps (weights, weights, _MM_SHUFFLE (0, 0, 0, 0)), taps[0]));
+    total = _mm_add_ps (total, _mm_mul_ps (_mm_shuffle_ps (weights, weights, _MM_SHUFFLE (1, 1, 1, 1)), taps[1]));
+    total = _mm_add_ps (total, _mm_mul_ps (_mm_shuffle_ps (weights, weights, _MM_SHUFFLE (2, 2, 2, 2)), taps[2]));
+    total = _mm_add_ps (total, _mm_mul_ps (_mm_shuffle_ps (weights, weights, _MM_SHUFFLE (3, 3, 3, 3)), taps[3]));
+    return total;
+}
+#endif
 
 int ceilDiv (int value, int d) { return static_cast<int> (std::ceil (static_cast<double> (value) / d)); }
 
@@ -221,24 +264,75 @@ const SpriteImage* ShipSprite::render (const ShipFleet::PassView& view, double n
                                     static_cast<int> (std::ceil (x + sw + 1.0f)), static_cast<int> (std::ceil (y + sh + 1.0f)))
                                     .getIntersection (area);
         juce::Image::BitmapData pixels (result.image, juce::Image::BitmapData::readWrite);
+        // The sample points move by whole pixels along a row and down a column, so their integer
+        // and fractional parts are worked out once per column and once per row.
+        struct Split
+        {
+            int whole;
+            float fraction;
+        };
+        const auto split = [] (float t) {
+            const float whole = std::floor (t);
+            return Split { static_cast<int> (whole), t - whole };
+        };
+        std::vector<Split> columns (static_cast<std::size_t> (std::max (spriteArea.getWidth(), 0)));
+        for (int i = spriteArea.getX(); i < spriteArea.getRight(); ++i)
+            columns[static_cast<std::size_t> (i - spriteArea.getX())] = split (static_cast<float> (i) - x);
         for (int j = spriteArea.getY(); j < spriteArea.getBottom(); ++j)
         {
-            for (int i = spriteArea.getX(); i < spriteArea.getRight(); ++i)
+            const auto row = split (static_cast<float> (j) - y);
+            auto* out = pixels.getPixelPointer (0, j - area.getY()) + (spriteArea.getX() - area.getX()) * 4;
+            for (const auto& column : columns)
             {
-                const auto s = spriteSampler.at (static_cast<float> (i) - x, static_cast<float> (j) - y);
-                const auto g = glowSampler.at (static_cast<float> (i) - x, static_cast<float> (j) - y);
+                auto* dst = out;
+                out += 4;
+                if (spriteSampler.blankAt (column.whole, row.whole) && glowSampler.blankAt (column.whole, row.whole))
+                    continue; // nothing to sample: the pixel is left as it is
+#if GSTK_SSE2_SAMPLES
+                if (spriteSampler.inside (column.whole, row.whole)
+                    && (! glowSampler.holdsImage() || glowSampler.inside (column.whole, row.whole)))
+                {
+                    // The sampler's weights and sums, and the blend below, lane by lane in B, G, R, A.
+                    const float fu = column.fraction, fv = row.fraction;
+                    const __m128 weights = _mm_mul_ps (_mm_set_ps (fu, 1 - fu, fu, 1 - fu), _mm_set_ps (fv, fv, 1 - fv, 1 - fv));
+                    const __m128 sv = weightedTaps (spriteSampler.pixel (column.whole, row.whole), spriteSampler.lineStride(), weights);
+                    const __m128 gv = glowSampler.holdsImage()
+                                          ? weightedTaps (glowSampler.pixel (column.whole, row.whole), glowSampler.lineStride(), weights)
+                                          : _mm_setzero_ps();
+                    float sBgra[4];
+                    _mm_storeu_ps (sBgra, sv);
+                    if (! (sBgra[3] > 0.0f || (_mm_movemask_ps (_mm_cmpgt_ps (gv, _mm_setzero_ps())) & 7) != 0))
+                        continue;
+                    int32_t bytes;
+                    std::memcpy (&bytes, dst, 4);
+                    const __m128i zero = _mm_setzero_si128();
+                    const __m128 before = _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (bytes), zero), zero));
+                    const __m128 keep = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_div_ps (_mm_set1_ps (sBgra[3]), _mm_set1_ps (255.0f)));
+                    const __m128 bright = _mm_set1_ps (brightness);
+                    __m128 value = _mm_add_ps (_mm_mul_ps (before, keep), _mm_mul_ps (_mm_mul_ps (sv, _mm_set1_ps (0.9f)), bright));
+                    value = _mm_add_ps (_mm_add_ps (value, _mm_mul_ps (gv, bright)), _mm_set1_ps (0.5f));
+                    // The value is at least 0.5, so truncation is the floor.
+                    const __m128i whole = _mm_cvttps_epi32 (_mm_min_ps (value, _mm_set1_ps (255.0f)));
+                    const __m128i packed = _mm_packus_epi16 (_mm_packs_epi32 (whole, zero), zero);
+                    std::memcpy (&bytes, &packed, 4);
+                    std::memcpy (dst, &bytes, 3);
+                    dst[3] = static_cast<uint8_t> (std::min (std::floor (sBgra[3] + 0.5f), 255.0f));
+                    continue;
+                }
+#endif
+                const auto s = spriteSampler.weighted (column.whole, row.whole, column.fraction, row.fraction);
+                const auto g = glowSampler.weighted (column.whole, row.whole, column.fraction, row.fraction);
                 if (! (s[3] > 0.0f || g[0] + g[1] + g[2] > 0.0f))
                     continue;
-                auto* out = pixels.getPixelPointer (i - area.getX(), j - area.getY());
                 const int channel[3] = { 2, 1, 0 };
                 for (int c = 0; c < 3; ++c)
                 {
-                    const float value = static_cast<float> (out[channel[c]]) * (1.0f - s[3] / 255.0f)
+                    const float value = static_cast<float> (dst[channel[c]]) * (1.0f - s[3] / 255.0f)
                                         + s[static_cast<std::size_t> (c)] * 0.9f * brightness
                                         + g[static_cast<std::size_t> (c)] * brightness + 0.5f;
-                    out[channel[c]] = static_cast<uint8_t> (std::min (std::floor (value), 255.0f));
+                    dst[channel[c]] = static_cast<uint8_t> (std::min (std::floor (value), 255.0f));
                 }
-                out[3] = static_cast<uint8_t> (std::min (std::floor (s[3] + 0.5f), 255.0f));
+                dst[3] = static_cast<uint8_t> (std::min (std::floor (s[3] + 0.5f), 255.0f));
             }
         }
     }

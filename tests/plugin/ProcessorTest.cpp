@@ -55,8 +55,7 @@ TEST (Processor, IdentityAndReportedValues)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.5);
-    EXPECT_FALSE (processor.hasEditor());
-    EXPECT_EQ (processor.createEditor(), nullptr);
+    EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getBypassParameter(), processor.parameters.getParameter ("power"));
 
     EXPECT_EQ (processor.getLatencySamples(), 0);

@@ -1,5 +1,6 @@
 #include "stage/Backdrop.h"
-#include "stage/SilhouetteBounds.h"
+#include "stage/CellMasks.h"
+#include "stage/FaceSilhouettes.h"
 #include "tests/stage/BackdropFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
 #include "stage/ShipPlume.h"
+#include "stage/SplitMix64.h"
 #include "tests/stage/PixelBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -194,6 +196,78 @@ TEST (ShipPlume, AStraightFlameIsSymmetricWhiteAtTheNozzleAndVioletAtTheTip)
     EXPECT_GT (nearTip.b, nearTip.r) << nearTip;
     EXPECT_GT (nearTip.r, nearTip.g) << nearTip;
     EXPECT_EQ (pixelAt (image, 301 + 8, 99), pixelAt (blank(), 0, 0)) << "nothing ahead of the nozzle";
+}
+
+// The plume's pixel steps written out plainly, every term evaluated at every pixel.
+void drawByTheFormula (const ShipPlume& p, juce::Image& target)
+{
+    const auto area = p.bounds (target.getBounds());
+    const auto g = p.geometry();
+    const float brightFlicker = gstk::plumeFlicker (p.seed, p.time).second;
+    gstk::SplitMix64 shimmer { 0x5348494D4D4552ull ^ ((p.seed + 1) * 0x9E3779B97F4A7C15ull) };
+    const double twoPi = 6.28318530717958647692;
+    const double shimmerFrequency = 8.5 + 5.0 * shimmer.next();
+    const double shimmerPhase = twoPi * shimmer.next();
+    const float Ib = std::max (p.brightness, 0.0f) * brightFlicker, L = g.length;
+    const auto smooth = [] (float t) { return t * t * (3.0f - 2.0f * t); };
+    for (int py = area.getY(); py < area.getBottom(); ++py)
+        for (int px = area.getX(); px < area.getRight(); ++px)
+        {
+            const float dx = static_cast<float> (px) + 0.5f - g.x, dy = static_cast<float> (py) + 0.5f - g.y;
+            const float a = dx * g.ux + dy * g.uy;
+            if (! (a >= -0.5f && a < L))
+                continue;
+            const float s = std::max (a, 0.0f) / L;
+            const float w = std::sqrt (std::max (1.0f - s * s * s, 0.0f)) * (1.0f + 0.55f * s) * g.radius;
+            if (! (w > 0.02f))
+                continue;
+            const float n = (dx * g.vx + dy * g.vy - g.bend * L * s * s * 0.5f) / w;
+            if (! (std::abs (n) <= 2.2f))
+                continue;
+            const float core = std::exp (-2.0f * (n / 0.55f) * (n / 0.55f)) * std::exp (-(s / 0.16f) * (s / 0.16f));
+            const float cool = smooth (std::clamp ((s - 0.15f) / 0.65f, 0.0f, 1.0f));
+            const float shim = smooth (std::clamp ((s - 0.5f) * 2.0f, 0.0f, 1.0f));
+            const double ripple = std::sin ((3.0 * s - shimmerFrequency * p.time) * twoPi + shimmerPhase);
+            const float I = std::pow (1.0f - s, 1.2f) * std::clamp (a + 0.5f, 0.0f, 1.0f) * Ib * std::exp (-2.0f * n * n)
+                            * (1.0f + static_cast<float> (ripple) * shim * 0.12f);
+            if (! (I > 0.0f))
+                continue;
+            const float flame[3] = { (1.0f - cool) * 188.0f + cool * 110.0f, (1.0f - cool) * 214.0f + cool * 81.0f, 255.0f };
+            auto rgba = pixelAt (target, px, py);
+            int* channel[3] = { &rgba.r, &rgba.g, &rgba.b };
+            for (int c = 0; c < 3; ++c)
+            {
+                const float light = (flame[c] * (1.0f - core) + 255.0f * core) * I;
+                *channel[c] = std::min (*channel[c] + static_cast<int> (std::floor (std::min (light, 255.0f) + 0.5f)), 255);
+            }
+            gstk::test::setPixel (target, px, py, rgba);
+        }
+}
+
+TEST (ShipPlume, DrawFollowsTheFormulaAtEveryPixel)
+{
+    struct Case
+    {
+        float radius, dirX, dirY, turnRate, brightness, lengthFactor;
+        double time;
+    };
+    const Case cases[] { { 11.0f, -1000.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.25 },  // main engine, straight
+                         { 6.5f, -997.0f, 72.0f, 2.0f, 1.0f, 0.8f, 7.31 },   // slanted, bent
+                         { 3.0f, 1000.0f, 0.0f, -9.0f, 0.8f, 1.0f, 0.02 },   // small ship flying left
+                         { 14.0f, -600.0f, -800.0f, 0.5f, 1.7f, 1.0f, 33.3 } }; // bright beyond 1
+    for (const auto& c : cases)
+    {
+        auto p = mainEngine();
+        p.x = 210.5f, p.y = 97.25f;
+        p.radius = c.radius, p.dirX = c.dirX, p.dirY = c.dirY, p.turnRate = c.turnRate;
+        p.brightness = c.brightness, p.lengthFactor = c.lengthFactor, p.time = c.time;
+        auto drawn = blank(), expected = blank();
+        for (auto* image : { &drawn, &expected })
+            juce::Graphics (*image).fillAll (juce::Colour (0x60302010u)); // light adds onto what is there
+        p.draw (drawn);
+        drawByTheFormula (p, expected);
+        EXPECT_EQ (firstDifference (drawn, expected), juce::Point<int> (-1, -1)) << c.radius << " at " << c.time;
+    }
 }
 
 } // namespace

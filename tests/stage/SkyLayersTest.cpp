@@ -1,9 +1,13 @@
 #include "stage/Backdrop.h"
 #include "stage/BackdropSky.h"
-#include "stage/SilhouetteBounds.h"
+#include "stage/CellMasks.h"
+#include "stage/FaceSilhouettes.h"
 #include "tests/stage/BackdropFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <random>
 
 namespace
 {
@@ -185,6 +189,144 @@ TEST (SkyLayers, ShipsCoverTheSkyLowerFirstScaledByTheVisibility)
     EXPECT_EQ (red (550), 77) << "the upper ship over the sky";
     EXPECT_EQ (flag (510), 1);
     EXPECT_EQ (flag (550), 1);
+}
+
+// The sky-light layer written out pixel by pixel: sky, glow under the ships, grid, star, lower and
+// upper ship. Random pictures, ships that overlap each other, a star and an odd move, so that
+// every layer meets rows and spans that start and end at odd columns.
+struct LayerOracle
+{
+    const gstk::Backdrop& b;
+    const std::vector<uint8_t>& fullMask;
+    const juce::Image &spectrum, &grid;
+    const gstk::SpriteImage &star, &lower, &upper;
+
+    int mask (int x, int y) const
+    {
+        if (! b.halfResolution)
+            return fullMask[static_cast<std::size_t> (y * 2560 + x)];
+        const auto at = [&] (int u, int v) { return fullMask[static_cast<std::size_t> (v * 2560 + u)]; };
+        return (at (2 * x, 2 * y) + at (2 * x + 1, 2 * y) + at (2 * x, 2 * y + 1) + at (2 * x + 1, 2 * y + 1) + 2) >> 2;
+    }
+
+    std::array<int, 4> at (int x, int y) const
+    {
+        const int s = b.halfResolution ? 2 : 1, yF = y * s;
+        const int W = gstk::panelEdgeWeight (yF), L = W * b.spectrumLevel / 256;
+        const int h = 255 - mask (x, y);
+        const int a = b.skyVisibility[static_cast<std::size_t> (y * b.width + x)];
+        const auto inside = [&] (const gstk::SpriteImage& sprite) { return sprite.bounds.contains (x, y); };
+        int c[3] = { 0, 0, 0 };
+        int flag = 0;
+        if (a > 0)
+        {
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] = (b.sky[static_cast<std::size_t> (y * b.width + x) * 3 + static_cast<std::size_t> (ch)] * a + 127) / 255;
+            flag = inside (upper) || inside (lower) ? 1 : 0;
+        }
+        if (flag == 1 && h > 0 && yF < 1180 && W > 0 && L > 0)
+        {
+            const auto colour = [&] (int ch) {
+                if (s == 2)
+                    return channelOf (pixelAt (spectrum, x, y), ch);
+                const int r0 = y / 2, r1 = y % 2 == 1 ? std::min (r0 + 1, 589) : std::max (r0 - 1, 0);
+                const auto V = [&] (int col) {
+                    return 3 * channelOf (pixelAt (spectrum, col, r0), ch) + channelOf (pixelAt (spectrum, col, r1), ch);
+                };
+                const int c0 = x / 2, n = x % 2 == 1 ? std::min (c0 + 1, 1279) : std::max (c0 - 1, 0);
+                return (3 * V (c0) + V (n) + 8) >> 4;
+            };
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] += (colour (ch) * h * L + 32640) / 65280;
+        }
+        const auto g = pixelAt (grid, (x * s) / 2, yF / 2);
+        if (yF < 1180 && W > 0 && h > 0 && g.a > 0)
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] += (channelOf (g, ch) * h * W + 32640) / 65280;
+        if (a > 0)
+        {
+            if (inside (star))
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] += (channelOf (spritePixel (star, x, y), ch) * a + 127) / 255;
+            for (const auto* ship : { &lower, &upper })
+                if (inside (*ship))
+                {
+                    const auto p = spritePixel (*ship, x, y);
+                    const int covered = (p.a * a + 127) / 255;
+                    for (int ch = 0; ch < 3; ++ch)
+                        c[ch] = (channelOf (p, ch) * a + 127) / 255 + (std::min (c[ch], 255) * (255 - covered) + 127) / 255;
+                }
+        }
+        return { std::min (c[0], 255), std::min (c[1], 255), std::min (c[2], 255), flag };
+    }
+
+    static int channelOf (const Rgba& p, int ch) { return ch == 0 ? p.r : ch == 1 ? p.g : p.b; }
+    static Rgba spritePixel (const gstk::SpriteImage& sprite, int x, int y)
+    {
+        return pixelAt (sprite.image, x - sprite.bounds.getX(), y - sprite.bounds.getY());
+    }
+};
+
+TEST (SkyLayers, TheSkyLightLayerFollowsItsFormulaPixelByPixel)
+{
+    for (const int s : { 1, 2 })
+    {
+        BackdropFrame frame (s);
+        std::mt19937 random (21);
+        std::uniform_int_distribution<int> byte (0, 255);
+        for (std::size_t i = 0; i < 1000 * 2560; ++i)
+        {
+            const int roll = byte (random);
+            frame.mask[i] = static_cast<uint8_t> (roll < 60 ? 0 : roll < 80 ? 255 : byte (random));
+        }
+        juce::Image spectrum (juce::Image::ARGB, 1280, 590, true, juce::SoftwareImageType());
+        juce::Image grid (juce::Image::ARGB, 1280, 590, true, juce::SoftwareImageType());
+        juce::Image::BitmapData panel (spectrum, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < 590; ++y)
+            for (int x = 0; x < 1280; ++x)
+                if ((x / 7 + y / 5) % 3 != 0) // black patches between the coloured ones
+                    for (int k = 0; k < 4; ++k)
+                        panel.getPixelPointer (x, y)[k] = static_cast<uint8_t> (byte (random));
+        for (int y = 0; y < 590; ++y)
+            for (int x = y % 5; x < 1280; x += 9)
+                setPixel (grid, x, y, { byte (random) / 2, byte (random) / 2, byte (random) / 2, 1 + byte (random) / 2 });
+
+        const auto randomSprite = [&] (juce::Rectangle<int> r) {
+            gstk::SpriteImage sprite { r, juce::Image (juce::Image::ARGB, r.getWidth(), r.getHeight(), true, juce::SoftwareImageType()) };
+            gstk::test::fillRandom (sprite.image, random);
+            return sprite;
+        };
+        auto upper = randomSprite ({ 611 / s, 203 / s, 121 / s, 41 / s });
+        auto lower = randomSprite ({ 655 / s, 219 / s, 103 / s, 33 / s });
+        auto star = randomSprite ({ 701 / s, 190 / s, 37 / s, 29 / s });
+        frame.request.spectrum = &spectrum;
+        frame.request.grid = &grid;
+        frame.request.spectrumFade = 0.7f;
+        frame.request.upperShip = &upper;
+        frame.request.lowerShip = &lower;
+        frame.request.star = &star;
+
+        auto backdrop = frame.backdrop();
+        for (auto& v : backdrop.sky)
+            v = static_cast<uint8_t> (byte (random));
+        const LayerOracle oracle { backdrop, frame.mask, spectrum, grid, star, lower, upper };
+        const auto check = [&] (const char* when) {
+            for (int y = 160 / s; y < 300 / s; ++y)
+                for (int x = 560 / s; x < 800 / s; ++x)
+                {
+                    const auto* light = &backdrop.skyLight[static_cast<std::size_t> (y * backdrop.width + x) * 4];
+                    const std::array<int, 4> stored { light[0], light[1], light[2], light[3] };
+                    ASSERT_EQ (stored, oracle.at (x, y)) << when << " at " << s << ": " << x << ", " << y;
+                }
+        };
+        backdrop.render (frame.request);
+        check ("first render");
+        upper.bounds.translate (3, 1);
+        lower.bounds.translate (-1, 2);
+        star.bounds.translate (5, -3);
+        backdrop.render (frame.request);
+        check ("after a move");
+    }
 }
 
 } // namespace

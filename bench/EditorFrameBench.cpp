@@ -1,0 +1,164 @@
+// The editor's frames over the generated face pack, with the stage clock injected and the stage
+// painted into a software image. The amp view with the animation and the power on (the heaters
+// flicker) and a ship and a star crossing the sky, fixed seeds. Targets at 100 % / 200 % display
+// scale: a full frame with its paint 4 / 8 ms; a sky frame (+1/80 s, compose, paint of the merged
+// rectangles) 3 / 6 ms; a frame during a tube lift with its 3 ms turn slice 8 ms at 100 %; an idle
+// frame with the animation off 0.5 ms.
+#include "editor/GlowstackEditor.h"
+#include "stage/MergeDirtyRects.h"
+#include "state/SettingsStore.h"
+#include "tests/support/FacePackHome.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+// One processor and its editor, off screen, on a clock the benchmark moves.
+struct Frames
+{
+    Frames (int mode, bool animation)
+    {
+        {
+            juce::PropertiesFile file (gstk::prefs::settingsFile(), gstk::prefs::settingsOptions());
+            file.setValue ("updateAutoCheck", false);
+            file.setValue ("animation", animation);
+            file.saveIfNeeded();
+        }
+        processor = std::make_unique<gstk::GlowstackProcessor>();
+        processor->prepareToPlay (48000.0, 512);
+        editor = std::make_unique<gstk::GlowstackEditor> (*processor);
+        now = 100.0;
+        editor->clock = [this] { return now; };
+        editor->faceRenderer.setHalfResolution (mode);
+        editor->backdrop.setHalfResolution (mode);
+        scale = static_cast<float> (mode);
+        image = juce::Image (juce::Image::ARGB, 1280 * mode, 720 * mode, true, juce::SoftwareImageType());
+
+        editor->ships = gstk::ShipFleet (0x5eed);
+        editor->ships.setInterval (gstk::GlowstackEditor::shipInterval, now);
+        editor->stars = gstk::ShootingStars (0x57a7);
+        editor->stageModel.snapTo (editor->stageModel.target, now);
+        editor->tick();
+    }
+
+    // A ship half-way across the sky and a star in flight; each starts again when it has gone.
+    void launch()
+    {
+        auto& ships = editor->ships;
+        if (! ships.active[0] || now > ships.passes[0].start + ships.passes[0].duration * 0.9)
+        {
+            ships.passes[0] = ships.spawn (now);
+            ships.passes[0].start = now - ships.passes[0].duration * 0.4;
+            ships.active[0] = true;
+            ships.nextTime = 1e18;
+        }
+        auto& stars = editor->stars;
+        if (stars.meteors.empty() || now > stars.meteors[0].start + stars.meteors[0].duration * 0.8)
+        {
+            auto meteor = stars.spawn (now, 0);
+            meteor.start = now - meteor.duration * 0.2;
+            stars.meteors = { meteor };
+            stars.nextTime = 1e18;
+        }
+    }
+
+    void paint (const std::vector<juce::Rectangle<int>>& rects)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        for (const auto& r : gstk::mergeDirtyRects (rects))
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (r.getX() / 2, r.getY() / 2, (r.getRight() + 1) / 2,
+                                                                          (r.getBottom() + 1) / 2));
+            editor->stage->paint (g);
+        }
+    }
+
+    std::unique_ptr<gstk::GlowstackProcessor> processor;
+    std::unique_ptr<gstk::GlowstackEditor> editor;
+    double now = 0.0;
+    float scale = 1.0f;
+    juce::Image image;
+};
+
+void tickWithPaint (benchmark::State& state, int mode)
+{
+    Frames f (mode, true);
+    f.launch();
+    for (auto _ : state)
+    {
+        f.now += 1.0 / 60.0;
+        f.launch();
+        f.editor->tick();
+        f.paint ({ { 0, 0, 2560, 1440 } }); // the whole stage: an upper bound of the merged rectangles
+    }
+}
+
+void skyFrame (benchmark::State& state, int mode)
+{
+    Frames f (mode, true);
+    f.launch();
+    for (auto _ : state)
+    {
+        f.now += 1.0 / 80.0;
+        f.launch();
+        const auto rects = f.editor->composeFrame();
+        if (rects.empty())
+            state.SkipWithError ("nothing moved");
+        f.paint (rects);
+    }
+}
+
+void liftTick (benchmark::State& state)
+{
+    Frames f (1, true);
+    auto* tube = f.processor->parameters.getParameter ("tube");
+    int next = 2;
+    for (auto _ : state)
+    {
+        if (! f.editor->liftMotion())
+        {
+            state.PauseTiming();
+            tube->setValueNotifyingHost (tube->convertTo0to1 (static_cast<float> (next)));
+            next = (next + 1) % 4;
+            state.ResumeTiming();
+        }
+        f.now += 1.0 / 60.0;
+        f.editor->tick();
+    }
+}
+
+void idleTick (benchmark::State& state)
+{
+    Frames f (1, false);
+    for (auto _ : state)
+    {
+        f.now += 0.1;
+        f.editor->tick();
+    }
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    gstk::test::TemporaryHome home;
+    gstk::test::installFacePack (home);
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    for (const int mode : { 1, 2 })
+    {
+        const std::string scale = mode == 1 ? "100" : "200";
+        benchmark::RegisterBenchmark (("TickWithPaint" + scale).c_str(), tickWithPaint, mode)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark (("SkyFrame" + scale).c_str(), skyFrame, mode)->Unit (benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark ("LiftTick100", liftTick)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("IdleTickAnimationOff", idleTick)->Unit (benchmark::kMillisecond);
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

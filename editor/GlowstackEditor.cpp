@@ -1,0 +1,192 @@
+#include "editor/GlowstackEditor.h"
+
+#include "appkit/WindowTitle.h"
+#include "state/SettingsKeys.h"
+
+#include <cmath>
+
+namespace gstk
+{
+
+namespace
+{
+
+TubeStageModel::Target targetOf (const ProcessorSettings& s) noexcept
+{
+    TubeStageModel::Target t;
+    t.tube = s.tube;
+    t.singleEnded = s.singleEnded ? 1 : 0;
+    t.powerOn = s.powerOn ? 1 : 0;
+    t.triode = s.triode ? 1 : 0;
+    t.supply = s.supply;
+    t.iron = s.iron;
+    return t;
+}
+
+// The editor's defaults before the first snapshot: EL34 push-pull pentode, knobs at 5, tight 0.
+ProcessorSettings editorDefaults() noexcept
+{
+    ProcessorSettings s;
+    s.tight = 0.0f;
+    return s;
+}
+
+int roundHalfAway (double v) noexcept { return static_cast<int> (std::round (v)); }
+
+} // namespace
+
+double stageClock() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+
+juce::String faceFilesMissingMessage()
+{
+    return juce::String::fromUTF8 ("Glowstack's face files are missing or from another version \xe2\x80\x94 reinstall Glowstack");
+}
+
+GlowstackEditor::SizeLimits::Size GlowstackEditor::SizeLimits::constrain (int w, int h) noexcept
+{
+    const int lowH = roundHalfAway (baseHeight * minScale), highH = roundHalfAway (baseHeight * maxScale);
+    const int hc = juce::jlimit (lowH, highH, h);
+    const int lo = (minWidth * hc + baseHeight - 1) / baseHeight;
+    const int hi = std::max (lo, maxWidth * hc / baseHeight);
+    return { juce::jlimit (lo, hi, w), hc };
+}
+
+GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
+    : juce::AudioProcessorEditor (p), processorRef (p), settings (editorDefaults())
+{
+    stage = std::make_unique<Stage> (*this);
+    stage->setOpaque (true);
+    lastSetSize = {};
+    animationOn = true;
+
+    stage->setBounds (0, 0, designWidth, designHeight);
+    addAndMakeVisible (*stage);
+
+    setWantsKeyboardFocus (true);
+
+    auto* file = processorRef.settingsStore != nullptr ? processorRef.settingsStore->file.get() : nullptr;
+    if (file != nullptr)
+        view = file->getValue (prefs::keys::view, prefs::keys::defaultView) == "spectrum" ? 1 : 0;
+
+    clock = stageClock;
+
+    // The stage model starts where the parameters are, without animating the way there.
+    auto now = clock();
+    stageModel.snapTo (targetOf (processorRef.currentSettings()), now);
+    settings = processorRef.currentSettings();
+    if (file != nullptr)
+        animationOn = file->getBoolValue (prefs::keys::animation, prefs::keys::defaultAnimation);
+    const uint8_t wantPaused = animationOn ? 0 : 1;
+    if (stageModel.paused != wantPaused)
+    {
+        stageModel.paused = wantPaused;
+        stageModel.snapTo (stageModel.target, now);
+        stageModel.flickerAge = 0.0;
+        stageModel.flickerLeft = stageModel.flickerRight = 1.0f;
+    }
+    stageModel.reload (targetOf (processorRef.currentSettings()), now);
+
+    if (file != nullptr)
+        responseLine = file->getBoolValue (prefs::keys::responseLine, prefs::keys::defaultResponseLine);
+
+    now = clock();
+    ships = ShipFleet (static_cast<uint64_t> (juce::Time::getHighResolutionTicks()));
+    ships.spectrumView = view == 1 ? 1 : 0;
+    ships.setInterval (shipInterval, now);
+    ships.reset (now);
+
+    now = clock();
+    stars = ShootingStars (static_cast<uint64_t> (juce::Time::getHighResolutionTicks()) ^ 0x6d6574656f72ull);
+    stars.view = view;
+    stars.setRate (std::max (1.0 / 75.0, 0.01) * starRate, now);
+    stars.reset (now);
+
+    nextSnapshotTime = clock() + 2.5;
+
+    // Opening size: the processor's remembered height, else the setting, else the design size.
+    int h = processorRef.editorHeight.load();
+    if (h <= 0 && file != nullptr)
+        h = file->getIntValue (prefs::keys::windowHeight, prefs::keys::defaultWindowHeight);
+    const double scale = juce::jlimit (SizeLimits::minScale, SizeLimits::maxScale, h > 0 ? h / 720.0 : 1.0);
+    const auto size = SizeLimits::constrain (roundHalfAway (1280.0 * scale), roundHalfAway (720.0 * scale));
+    lastSetSize = size;
+    setSize (size.width, size.height);
+    processorRef.editorHeight = getHeight() > 0 ? getHeight() : 0;
+
+    seenStateLoads = processorRef.stateLoadsStarted.load();
+    faceState = currentFaceState();
+
+    processorRef.updateChecker.checkIfDue ({});
+
+    updateTimer();
+}
+
+GlowstackEditor::~GlowstackEditor()
+{
+    stopTimer();
+    processorRef.analysisEnabled.store (false, std::memory_order_release);
+    processorRef.meterEnabled.store (false, std::memory_order_release);
+    vblank.reset();
+}
+
+void GlowstackEditor::visibilityChanged()
+{
+    updateTimer();
+    updateAnalysisFlags();
+}
+
+void GlowstackEditor::parentHierarchyChanged()
+{
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+            window->setName (quorvane::appkit::windowTitle());
+    updateTimer();
+    updateAnalysisFlags();
+}
+
+void GlowstackEditor::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int pureWidth = static_cast<int> (std::ceil (h * 1280.0 / 720.0));
+    if (std::abs (w - pureWidth) <= 1)
+    {
+        const float s = static_cast<float> (h) / 720.0f;
+        stage->setTransform (juce::AffineTransform::scale (s));
+    }
+    else
+    {
+        const float s = std::min (static_cast<float> (w) / 1280.0f, static_cast<float> (h) / 720.0f);
+        const float ox = (static_cast<float> (w) - 1280.0f * s) / 2.0f;
+        const float oy = (static_cast<float> (h) - 720.0f * s) / 2.0f;
+        stage->setTransform (juce::AffineTransform::scale (s).translated (ox, oy));
+    }
+}
+
+// The drive meter and the spectrum capture run exactly while the window is seen with the animation
+// on. The audio thread reads the enabled flags, so a reset is requested and the glow zeroed before
+// the flag that lets it run is published.
+void GlowstackEditor::updateAnalysisFlags()
+{
+    const bool on = isOnScreen();
+    wasOnScreen = on;
+    auto& p = processorRef;
+    if (on && animationOn)
+    {
+        if (! p.meterEnabled.load (std::memory_order_acquire))
+        {
+            p.driveMeter.clearGlow();
+            p.meterResetRequested.store (true, std::memory_order_release);
+        }
+        p.meterEnabled.store (true, std::memory_order_release);
+        if (! p.analysisEnabled.load (std::memory_order_acquire))
+            p.analysisResetRequested.store (true, std::memory_order_release);
+        p.analysisEnabled.store (true, std::memory_order_release);
+    }
+    else
+    {
+        p.meterEnabled.store (false, std::memory_order_release);
+        p.analysisEnabled.store (false, std::memory_order_release);
+    }
+}
+
+} // namespace gstk

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "plugin/GlowstackProcessor.h"
+#include "plugin/ProcessorSettings.h"
+#include "stage/Backdrop.h"
+#include "stage/FaceRenderer.h"
+#include "stage/FaceState.h"
+#include "stage/ShipFleet.h"
+#include "stage/ShipSprite.h"
+#include "stage/ShootingStars.h"
+#include "stage/SpriteImage.h"
+#include "stage/StripFace.h"
+#include "stage/TubeStageModel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace gstk
+{
+
+// The plug-in window over one processor. It owns every object of the stage picture, runs the frame
+// loop on the message thread (a timer, and the display's vertical blank while something moves) and
+// switches the processor's drive meter and spectrum capture on only while it is seen. Members are
+// public so that tests and benches can drive a frame by hand; the declaration order is the order of
+// construction.
+class GlowstackEditor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    // The 1280x720 design surface: paints the composed stage picture.
+    class Stage : public juce::Component
+    {
+    public:
+        explicit Stage (GlowstackEditor& owner);
+        void paint (juce::Graphics& g) override;
+
+        GlowstackEditor& editor;
+    };
+
+    // The window's size rules: half to double the design size, always 16:9.
+    struct SizeLimits
+    {
+        struct Size
+        {
+            int width = 0, height = 0;
+            bool operator== (const Size& o) const noexcept { return width == o.width && height == o.height; }
+            bool operator!= (const Size& o) const noexcept { return ! (*this == o); }
+        };
+
+        static constexpr int baseHeight = 720;
+        static constexpr int minWidth = 1280;
+        static constexpr int maxWidth = 1280;
+        static constexpr double minScale = 0.5;
+        static constexpr double maxScale = 2.0;
+
+        static Size constrain (int w, int h) noexcept;
+    };
+
+    // The view-switch record; the crossfade itself comes with the spectrum view.
+    struct ViewSwitch
+    {
+        bool active = false;
+        int targetView = 0;
+        double startTime = 0.0;
+        double lastFrameTime = -1.0;
+        juce::Image fromImage, toImage, blendImage;
+    };
+
+    static constexpr int shipInterval = 10;   // seconds between ship passes
+    static constexpr double starRate = 1.0;
+    static constexpr int designWidth = 1280, designHeight = 720;
+
+    explicit GlowstackEditor (GlowstackProcessor& processor);
+    ~GlowstackEditor() override;
+
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void resized() override;
+    void timerCallback() override;
+
+    bool isOnScreen();
+    void updateAnalysisFlags();
+
+    // The frame loop.
+    void updateTimer();
+    void onVBlank (double timestamp);
+    void tick();
+    void syncFromProcessor();
+    face::FaceState currentFaceState() const;
+    void repaintDirty (const std::vector<juce::Rectangle<int>>& rects);
+    bool isVBlankDriving() const;
+    bool isSkyVBlankDriving() const;
+    bool fastMotion() const noexcept;
+    bool liftMotion() const noexcept;
+
+    // The live frame.
+    std::vector<juce::Rectangle<int>> composeFrame();
+    Backdrop::Request composeLiveRequest (int forView);
+    void updateVisibleCells (const Backdrop::Request& request);
+    void checkFaceFiles();
+    const std::vector<uint8_t>& currentSilhouetteMask();
+    StripFace::Values stripValues() const;
+    void setMeterGlow();
+
+    GlowstackProcessor& processorRef;
+    face::FaceRenderer faceRenderer;
+    TubeStageModel stageModel;
+    std::function<double()> clock;
+    face::FaceState faceState;
+    ProcessorSettings settings;
+    std::unique_ptr<Stage> stage;
+    bool syncing = false;
+    bool heightSavePending = false, heightSaveAfterDrag = false;
+    double lastSizeChange = 0.0;
+    SizeLimits::Size lastSetSize;
+    bool fittedToDisplay = false;
+    int seenStateLoads = 0;
+    bool animationOn = true;
+    std::vector<float> responseCurve, referenceCurve;
+    std::vector<float> spectrumSignature;
+    int responseGeneration = 0;
+    bool panelPowerOn = true;
+    juce::Image panelImage, panelBackImage;
+    Backdrop backdrop;
+    ShipFleet ships { 1 };
+    std::array<ShipSprite, 2> shipSprites;
+    ShootingStars stars { 1 };
+    SpriteImage starLayer;
+    int view = 0;
+    bool faceFilesMissing = false;
+    bool fullScreen = false;
+    bool responseLine = false;
+    bool letterboxed = false;
+    juce::Image marginSky;
+    int savedTitleBarHeight = 0;
+    std::array<juce::Image, 2> gridImages;
+    double gridSampleRate = 0.0;
+    StripFace stripFace;
+    ViewSwitch viewSwitch;
+    std::array<ShipSprite, 2> switchShipSprites;
+    SpriteImage switchStarLayer;
+    Backdrop switchBackdrop;
+    std::array<juce::Image, 2> viewSnapshots;
+    juce::Image snapshotPanelImage;
+    std::array<double, 2> snapshotTimes { -1e9, -1e9 };
+    double nextSnapshotTime = 1.0;
+    double lastSkyHover = -1e9;
+    std::vector<uint8_t> snapshotMask;
+    juce::Image snapshotStripImage;
+    std::vector<uint8_t> visibleCells;
+    std::array<int32_t, 6> visibleCellsKey { -1, -1, -1, -2, -2, -2 };
+    double lastTick = 0.0;
+    double lastSpectrumChange = -1e9;
+    double lastSpectrumRender = -1e9;
+    bool spectrumDirty = false;
+    std::unique_ptr<juce::VBlankAttachment> vblank;
+    bool wasOnScreen = false;
+    double skyFrameTime = 0.0;
+    double lastSkyVBlank = -1e9;
+    double vblankOffset = 0.0;
+    double lastSkyDrawTime = -1e9;
+    double lastVBlankTime = 0.0;
+    double lastVBlankFrame = -1e9, lastVBlankTick = -1e9, lastLiftVBlankTick = -1e9;
+    int lastSkyDrawScale = 0;
+    bool vblankSynced = false, inVBlank = false;
+    int hoverRegion = -1;
+    int changedRegion = -1;
+    int shownHint = -1;
+    double changeHintUntil = -1.0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowstackEditor)
+};
+
+// The stage clock: seconds from the high-resolution counter.
+double stageClock();
+
+// The window's message when the face pack cannot be used.
+juce::String faceFilesMissingMessage();
+
+} // namespace gstk
