@@ -20,6 +20,25 @@ gstk::test::ReplyScript reply (const char* body)
     return script;
 }
 
+// Fires the due timers one round at a time, without the message loop, until the predicate holds:
+// every timer ticks at most once between two looks. The message loop gives no such promise: when
+// it runs late, JUCE's timer thread makes up for the lost time and a timer ticks twice in a row.
+// The loop runs once first, for the timer thread starts from there.
+template <typename Predicate>
+bool tickUntil (Predicate done, int timeoutMs = 10000)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (2);
+        juce::Timer::callPendingTimersSynchronously();
+    }
+    return true;
+}
+
 TEST (AboutConfig, DefaultsOfTheKit)
 {
     const VersionBadge::Config config;
@@ -418,9 +437,10 @@ TEST_F (AboutPanelTest, PaintsCardAndCrossOnlyInTheOverlayAndCopiedFor27Ticks)
 
     // Counted in the panel's own timer ticks: still shown on the last one, gone after it.
     EXPECT_EQ (panel->copiedTicks, 27);
-    ASSERT_TRUE (pumpUntil ([&] { return panel->copiedTicks <= 1; }, 3000));
+    ASSERT_TRUE (tickUntil ([&] { return panel->copiedTicks <= 1; }));
+    EXPECT_EQ (panel->copiedTicks, 1);
     EXPECT_TRUE (panel->copiedVisible);
-    ASSERT_TRUE (pumpUntil ([&] { return panel->copiedTicks == 0; }, 1000));
+    ASSERT_TRUE (tickUntil ([&] { return panel->copiedTicks == 0; }));
     EXPECT_FALSE (panel->copiedVisible);
     EXPECT_EQ (warmPixels (render()), 0);
 }

@@ -29,6 +29,7 @@ protected:
     std::unique_ptr<UpdateChecker> checker = makeChecker();
     Host host;
     std::unique_ptr<VersionBadge> badge;
+    Display* wakeConnection = nullptr;
 
     void SetUp() override
     {
@@ -39,6 +40,12 @@ protected:
         badge = std::make_unique<VersionBadge> (*checker, std::move (config), "VST3");
         host.setLookAndFeel (&look);
         host.setBounds (0, 0, 900, 640);
+        // The real pointer starts in the middle of the screen, inside the window: the server would
+        // then send the window pointer events of its own, at a time that depends on the machine's
+        // load, and JUCE would move the hover there between the test's own events. It waits in a
+        // corner outside the window until a test moves it with xdotool.
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
         badge->setBounds (20, 20, 60, 30);
         host.addAndMakeVisible (*badge);
         host.addToDesktop (0);
@@ -51,9 +58,40 @@ protected:
 
     void TearDown() override
     {
+        if (wakeConnection != nullptr)
+            XCloseDisplay (wakeConnection);
         badge.reset();
         host.removeFromDesktop();
         host.setLookAndFeel (nullptr);
+    }
+
+    // JUCE 7 reads X events only when its connection to the server becomes readable. A round trip
+    // it makes in between (an open pop-up menu asks for the pointer twenty times a second, a paint
+    // waits for the server's completion event) can take the events of a real click, or another
+    // program's request for the clipboard, into Xlib's queue, where they wait for the next message
+    // from the server; a person's next move of the mouse would bring them out. While a test waits
+    // for what real input does, the window is sent a message of no meaning from a connection of
+    // our own.
+    void wakeEventLoop()
+    {
+        if (wakeConnection == nullptr)
+            wakeConnection = XOpenDisplay (nullptr);
+        if (wakeConnection == nullptr || host.getPeer() == nullptr)
+            return;
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = (::Window) host.getPeer()->getNativeHandle();
+        event.xclient.message_type = XInternAtom (wakeConnection, "GLOWSTACK_TEST_WAKE", False);
+        event.xclient.format = 32;
+        XSendEvent (wakeConnection, event.xclient.window, False, NoEventMask, &event);
+        XFlush (wakeConnection);
+    }
+
+    // Runs the message loop until real input has had its effect, or the time is up.
+    template <typename Predicate>
+    bool pumpUntilInputDone (Predicate done)
+    {
+        return pumpUntil ([&] { wakeEventLoop(); return done(); });
     }
 
     std::unique_ptr<VersionBadge::Panel> panel()
@@ -97,19 +135,33 @@ protected:
         return image;
     }
 
-    void expectScreenEqualsSnapshot (const juce::String& name)
+    static int differingPixels (const juce::Image& shown, const juce::Image& snapshot)
     {
-        host.repaint();
-        pumpFor (300);
-        const auto shown = windowPixels();
-        const auto snapshot = host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f);
-        gstk::test::saveTestImage (shown, name + "-screen");
-        gstk::test::saveTestImage (snapshot, name + "-snapshot");
         int differing = 0;
         for (int y = 0; y < shown.getHeight(); ++y)
             for (int x = 0; x < shown.getWidth(); ++x)
                 if ((shown.getPixelAt (x, y).getARGB() & 0xffffff) != (snapshot.getPixelAt (x, y).getARGB() & 0xffffff))
                     ++differing;
+        return differing;
+    }
+
+    // The repaint reaches the server some time after it was asked for, late on a loaded machine:
+    // the screen is read until it shows the snapshot or the time is up.
+    void expectScreenEqualsSnapshot (const juce::String& name)
+    {
+        host.repaint();
+        juce::Image shown, snapshot;
+        int differing = -1;
+        pumpUntil ([&]
+        {
+            pumpFor (50);
+            shown = windowPixels();
+            snapshot = host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f);
+            differing = differingPixels (shown, snapshot);
+            return differing == 0;
+        });
+        gstk::test::saveTestImage (shown, name + "-screen");
+        gstk::test::saveTestImage (snapshot, name + "-snapshot");
         EXPECT_EQ (differing, 0) << name;
     }
 };
@@ -124,7 +176,7 @@ TEST_F (AboutWindow, AnotherProgramReadsTheCopiedBuildStamp)
     juce::ChildProcess reader;
     ASSERT_TRUE (reader.start (GLOWSTACK_CLIPBOARD_READER));
     // Reading the pipe would block the loop that answers the reader: read once it is done.
-    ASSERT_TRUE (pumpUntil ([&] { return ! reader.isRunning(); }));
+    ASSERT_TRUE (pumpUntilInputDone ([&] { return ! reader.isRunning(); }));
     const auto text = reader.readAllProcessOutput();
     EXPECT_EQ (reader.getExitCode(), 0u);
     EXPECT_EQ (text, p->buildStamp);
@@ -173,7 +225,7 @@ TEST_F (AboutWindow, PanelInTheHostUnderRealInput)
     ASSERT_TRUE (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (item.x), juce::String (item.y),
                                                      "sleep", "0.3", "click", "1" }));
     ASSERT_TRUE (pumpUntil ([&] { return ! xdotool.isRunning(); }));
-    EXPECT_TRUE (pumpUntil ([&] { return p->copiedVisible; }, 2000));
+    EXPECT_TRUE (pumpUntilInputDone ([&] { return p->copiedVisible; }));
 
     // The cross closes.
     const auto cross = p->localPointToGlobal (p->closeBounds.getCentre());
@@ -181,7 +233,7 @@ TEST_F (AboutWindow, PanelInTheHostUnderRealInput)
     ASSERT_TRUE (press.start (juce::StringArray { "xdotool", "mousemove", juce::String (cross.x), juce::String (cross.y),
                                                    "sleep", "0.2", "click", "1" }));
     ASSERT_TRUE (pumpUntil ([&] { return ! press.isRunning(); }));
-    EXPECT_TRUE (pumpUntil ([&] { return closed; }, 2000));
+    EXPECT_TRUE (pumpUntilInputDone ([&] { return closed; }));
 }
 
 TEST_F (AboutWindow, CallOutFromTheBadge)
@@ -198,7 +250,7 @@ TEST_F (AboutWindow, CallOutFromTheBadge)
     expectScreenEqualsSnapshot ("about-window-callout");
 
     host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (pumpUntil ([&] { return safe == nullptr && content == nullptr; }, 2000)) << "gone with its panel";
+    EXPECT_TRUE (pumpUntil ([&] { return safe == nullptr && content == nullptr; })) << "gone with its panel";
 
     // A badge with a look-and-feel of its own gives the box that one.
     badge->setLookAndFeel (&badgeLook);
@@ -206,14 +258,14 @@ TEST_F (AboutWindow, CallOutFromTheBadge)
     EXPECT_EQ (&own.getLookAndFeel(), &badgeLook);
     juce::Component::SafePointer<juce::CallOutBox> ownSafe (&own);
     host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (pumpUntil ([&] { return ownSafe == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return ownSafe == nullptr; }));
     badge->setLookAndFeel (nullptr);
 
     // A click outside the box closes it too.
     juce::Component::SafePointer<juce::CallOutBox> clicked (&quorvane::appkit::showCallOut (*badge, panel()));
     pumpFor (100);
     click ({ host.getWidth() - 10, host.getHeight() - 10 });
-    EXPECT_TRUE (pumpUntil ([&] { return clicked == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return clicked == nullptr; }));
 }
 
 } // namespace

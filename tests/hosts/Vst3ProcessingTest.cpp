@@ -23,16 +23,21 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int ch
     auto plugin = gstk::host::loadVst3Plugin (gstk::host::vst3BundleOf (moduleFile), sampleRate, blockSize, error);
     EXPECT_NE (plugin, nullptr) << error;
     if (plugin != nullptr)
+    {
         EXPECT_TRUE (gstk::host::setChannelCount (*plugin, channels));
+    }
     return plugin;
 }
 
-// The hosting learns the latency from a message the plug-in posts after its first prepare.
+// The hosting learns the latency from a message the plug-in posts after its first prepare: the
+// module's own message thread passes it on and this thread's loop delivers it, each as soon as a
+// loaded machine lets it run.
 void prepare (juce::AudioPluginInstance& plugin, double sampleRate)
 {
     plugin.prepareToPlay (sampleRate, blockSize);
-    for (int i = 0; i < 40 && plugin.getLatencySamples() == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (plugin.getLatencySamples() == 0 && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
 
 // A guitar phrase, the second channel a little later than the first so the two differ.

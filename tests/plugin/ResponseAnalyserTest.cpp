@@ -320,6 +320,7 @@ TEST (ResponseAnalyserRequests, RequestsCollapseIntoTheLatestAndStartAtLeast55Mi
     RunLog log;
     ObservedAnalyser analyser (log, true);
     Curves curves;
+    const auto firstRequest = Clock::now();
     analyser.request (withVolume (5.0f), 48000.0);
     ASSERT_TRUE (waitFor ([&] { return log.count() >= 1; }));
     for (float volume : { 6.0f, 7.0f, 8.0f })
@@ -336,8 +337,10 @@ TEST (ResponseAnalyserRequests, RequestsCollapseIntoTheLatestAndStartAtLeast55Mi
     EXPECT_EQ (runs[0].settings.volume, 5.0f);
     EXPECT_EQ (runs[2].settings.volume, 8.0f) << "only the latest request is measured";
     EXPECT_EQ (runs[3].settings.volume, 8.0f);
-    // The worker stamps a start a few microseconds before its first engine run; 1 ms covers that.
-    EXPECT_GE (runs[2].at - runs[0].at, 54ms);
+    // The worker stamps a measurement's start before its first engine run, which a loaded machine
+    // may delay by any time, so the engine runs give no lower bound on the spacing. The first
+    // measurement starts after its request, the second at least 55 ms after the first.
+    EXPECT_GE (runs[2].at - firstRequest, 55ms);
 }
 
 TEST (ResponseAnalyserRequests, AFailedRenderPublishesNothingAndLeavesTheReferenceUnknown)

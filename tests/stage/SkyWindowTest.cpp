@@ -31,12 +31,12 @@ public:
     int paints = 0;
 };
 
-// Pumps the message loop until the component has painted again and the server has the pixels.
+// Pumps the message loop until the component has painted again, or the time is up.
 bool waitForPaint (StageComponent& stage, int before)
 {
-    for (int i = 0; i < 100 && stage.paints == before; ++i)
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (stage.paints == before && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     return stage.paints > before;
 }
 
@@ -107,11 +107,19 @@ TEST (SkyWindow, TheScreenShowsTheBackdropAsShipsMove)
 
         const auto* peer = stage.getPeer();
         ASSERT_NE (peer, nullptr);
-        const auto screen = readWindow (reinterpret_cast<::Window> (peer->getNativeHandle()), 1280, 720);
-        ASSERT_TRUE (screen.isValid());
         // The screen has no alpha: what must match is the colour.
         const auto picture = backdrop.toImage().convertedToFormat (juce::Image::RGB).convertedToFormat (juce::Image::ARGB);
-        const auto at = gstk::test::firstDifference (screen, picture);
+        // The pixels reach the server some time after the paint, late on a loaded machine.
+        juce::Image screen;
+        juce::Point<int> at;
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        do
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            screen = readWindow (reinterpret_cast<::Window> (peer->getNativeHandle()), 1280, 720);
+            ASSERT_TRUE (screen.isValid());
+            at = gstk::test::firstDifference (screen, picture);
+        } while (at != juce::Point<int> (-1, -1) && juce::Time::getMillisecondCounter() < end);
         EXPECT_EQ (at, juce::Point<int> (-1, -1))
             << "step " << step << ": screen " << gstk::test::pixelAt (screen, at.x, at.y) << " picture "
             << gstk::test::pixelAt (picture, at.x, at.y);

@@ -28,6 +28,21 @@ void pump (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// Runs the message loop until the predicate holds or ten seconds have passed: the Workspace's timer
+// ticks late on a loaded machine.
+template <typename Predicate>
+bool pumpUntil (Predicate done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        pump (10);
+    }
+    return true;
+}
+
 void onAnotherThread (std::function<void()> work)
 {
     std::thread thread (std::move (work));
@@ -322,14 +337,11 @@ TEST_F (WorkspaceTest, TheSavedTreeFollowsTheRegistersOnTheTimer)
 {
     workspace->history.store (2, stateWith ("iron", 0.0f), "");
     EXPECT_EQ (workspace->stateTree().getChildWithName ("Snaps").getChild (2).getNumChildren(), 0);
-    pump (350);
-    const auto saved = workspace->stateTree();
-    EXPECT_EQ (saved.getChildWithName ("Snaps").getChild (2).getNumChildren(), 1);
-    EXPECT_EQ (saved.getChildWithName ("Live").getNumChildren(), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return workspace->stateTree().getChildWithName ("Snaps").getChild (2).getNumChildren() == 1; }));
+    EXPECT_EQ (workspace->stateTree().getChildWithName ("Live").getNumChildren(), 0);
 
     setPlain ("depth", 9.0f); // host automation is recorded as well
-    pump (700);
-    EXPECT_TRUE (workspace->history.canUndo());
+    EXPECT_TRUE (pumpUntil ([&] { return workspace->history.canUndo(); }));
 }
 
 TEST_F (WorkspaceTest, AGestureIsOneLabelledStep)
