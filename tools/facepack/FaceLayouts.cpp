@@ -296,19 +296,20 @@ std::vector<Nozzle> nozzlesOf (const ShipStem& stem)
         int radius;
         int dirX, dirY;
     };
-    std::vector<Point> points;
-    bool twin = true; // the last row repeats the one before, 1 px lower (a second bell of one engine)
-    if (stem.type == 0)
-        points = { { 8, 0.50f, 11, -1000, 0 }, { 16, 0.74f, 7, -1000, 0 } };
-    else if (stem.type == 1)
-        points = { { 6, 0.52f, 11, -1000, 0 }, { 14, 0.27f, 7, -1000, 0 } };
-    else if (stem.variant == 0)
+    const bool fourEngines = stem.type != 0 && stem.type != 1 && stem.variant == 0;
+    // Unless the stem has four engines, the last row repeats the one before, 1 px lower (a second
+    // bell of one engine).
+    const bool twin = ! fourEngines;
+    const std::vector<Point> points = [&]() -> std::vector<Point>
     {
-        points = { { 5, 0.38f, 11, -1000, 0 }, { 5, 0.62f, 11, -1000, 0 }, { 22, 0.80f, 7, -997, 72 }, { 34, 0.88f, 6, -997, 72 } };
-        twin = false;
-    }
-    else
-        points = { { 6, 0.50f, 11, -1000, 0 }, { 18, 0.74f, 7, -1000, 0 } };
+        if (stem.type == 0)
+            return { { 8, 0.50f, 11, -1000, 0 }, { 16, 0.74f, 7, -1000, 0 } };
+        if (stem.type == 1)
+            return { { 6, 0.52f, 11, -1000, 0 }, { 14, 0.27f, 7, -1000, 0 } };
+        if (fourEngines)
+            return { { 5, 0.38f, 11, -1000, 0 }, { 5, 0.62f, 11, -1000, 0 }, { 22, 0.80f, 7, -997, 72 }, { 34, 0.88f, 6, -997, 72 } };
+        return { { 6, 0.50f, 11, -1000, 0 }, { 18, 0.74f, 7, -1000, 0 } };
+    }();
 
     const float scale = (float) stem.width / 408.0f;
     std::vector<Nozzle> nozzles;
