@@ -42,6 +42,12 @@ struct Frames
         editor->tick();
         repainted = juce::Rectangle<int> (0, 0, 1280, 720); // the window's first paint covers the stage
         paintRepainted();
+
+        // The first lit frame after that builds the face's glow cache once (a one-off of the resting
+        // face, not a frame's cost); the frames measured re-shade it.
+        now += 1.0 / 60.0;
+        editor->tick();
+        paintRepainted();
     }
 
     // A ship half-way across the sky and a star in flight; each starts again when it has gone.
