@@ -2,7 +2,7 @@
 // the process takes and how often the stage paints. Run it under an X server of its own, e.g.
 //     xvfb-run -s "-screen 0 1600x900x24" build/bench/EditorWindowBench [still|off|on]
 // Targets: with the animation off, what a still window costs (at most 1 % of a core); 35 % with it
-// on. The still case is a window without the editor, the floor JUCE's own peer sets.
+// on. The still case is the processor with a window but no editor: the floor the editor adds to.
 #include "editor/GlowstackEditor.h"
 #include "state/SettingsStore.h"
 #include "tests/support/FacePackHome.h"
@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <utility>
 
 // JUCE's Linux message loop step (declared the same way inside JUCE's plug-in client): dispatches
 // what is pending, else sleeps in poll until the next event arrives.
@@ -42,12 +43,13 @@ struct PaintCounter : juce::Component
     int paints = 0;
 };
 
-double cpuSeconds()
+// User and system seconds of the whole process.
+std::pair<double, double> cpuSeconds()
 {
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
-    return static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return { static_cast<double> (usage.ru_utime.tv_sec) + static_cast<double> (usage.ru_utime.tv_usec) * 1e-6,
+             static_cast<double> (usage.ru_stime.tv_sec) + static_cast<double> (usage.ru_stime.tv_usec) * 1e-6 };
 }
 
 int ignoreXError (::Display*, XErrorEvent*) { return 0; }
@@ -58,12 +60,14 @@ void measure (const char* name, const PaintCounter& counter, const gstk::Glowsta
 {
     runMessageLoopFor (3.0);
     const int paintsBefore = counter.paints;
-    const double cpuBefore = cpuSeconds();
+    const auto cpuBefore = cpuSeconds();
     const double wallBefore = juce::Time::getMillisecondCounterHiRes() * 0.001;
     runMessageLoopFor (5.0);
     const double wall = juce::Time::getMillisecondCounterHiRes() * 0.001 - wallBefore;
-    std::printf ("%-14s  cpu %5.1f %% of a core  %5.1f paints a second", name,
-                 100.0 * (cpuSeconds() - cpuBefore) / wall, (counter.paints - paintsBefore) / wall);
+    const auto cpu = cpuSeconds();
+    const double user = 100.0 * (cpu.first - cpuBefore.first) / wall, system = 100.0 * (cpu.second - cpuBefore.second) / wall;
+    std::printf ("%-14s  cpu %5.1f %% of a core (user %.1f, system %.1f)  %5.1f paints a second", name,
+                 user + system, user, system, (counter.paints - paintsBefore) / wall);
     if (editor != nullptr)
         std::printf ("  (then: timer %d ms, vertical blank %s)", editor->getTimerInterval(),
                      editor->vblank != nullptr ? "attached" : "off");
@@ -71,10 +75,13 @@ void measure (const char* name, const PaintCounter& counter, const gstk::Glowsta
     std::fflush (stdout);
 }
 
-// The floor: the same window holding a plain component that never repaints. JUCE's Linux peer
-// wakes the message thread at the display's refresh rate whatever the window shows.
+// The floor: the processor without its editor and the same window holding a plain component that
+// never repaints. JUCE's Linux peer wakes the message thread at the display's refresh rate
+// whatever the window shows; the processor's workspace keeps its own 100 ms timer.
 void runStillWindow()
 {
+    gstk::GlowstackProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
     juce::DocumentWindow window ("Glowstack", juce::Colours::black, 0, false);
     PaintCounter counter;
     counter.setSize (1280, 720);
