@@ -1,11 +1,10 @@
 // The editor's frames over the generated face pack, with the stage clock injected and the stage
-// painted into a software image. The amp view with the animation and the power on (the heaters
-// flicker) and a ship and a star crossing the sky, fixed seeds. Targets at 100 % / 200 % display
-// scale: a full frame with its paint 4 / 8 ms; a sky frame (+1/80 s, compose, paint of the merged
-// rectangles) 3 / 6 ms; a frame during a tube lift with its 3 ms turn slice 8 ms at 100 %; an idle
-// frame with the animation off 0.5 ms.
+// painted into a software image over the areas each frame repainted, as the window paints it. The
+// amp view with the animation and the power on (the heaters flicker) and a ship and a star crossing
+// the sky, fixed seeds. Targets at 100 % / 200 % display scale: a full frame with its paint 4 / 8 ms;
+// a sky frame (+1/80 s, compose, paint of the merged rectangles) 3 / 6 ms; a frame during a tube
+// lift with its 3 ms turn slice 8 ms at 100 %; an idle frame with the animation off 0.5 ms.
 #include "editor/GlowstackEditor.h"
-#include "stage/MergeDirtyRects.h"
 #include "state/SettingsStore.h"
 #include "tests/support/FacePackHome.h"
 
@@ -30,6 +29,7 @@ struct Frames
         editor = std::make_unique<gstk::GlowstackEditor> (*processor);
         now = 100.0;
         editor->clock = [this] { return now; };
+        editor->onStageRepaint = [this] (juce::Rectangle<int> area) { repainted.add (area); };
         editor->faceRenderer.setHalfResolution (mode);
         editor->backdrop.setHalfResolution (mode);
         scale = static_cast<float> (mode);
@@ -40,6 +40,14 @@ struct Frames
         editor->stars = gstk::ShootingStars (0x57a7);
         editor->stageModel.snapTo (editor->stageModel.target, now);
         editor->tick();
+        repainted = juce::Rectangle<int> (0, 0, 1280, 720); // the window's first paint covers the stage
+        paintRepainted();
+
+        // The first lit frame after that builds the face's glow cache once (a one-off of the resting
+        // face, not a frame's cost); the frames measured re-shade it.
+        now += 1.0 / 60.0;
+        editor->tick();
+        paintRepainted();
     }
 
     // A ship half-way across the sky and a star in flight; each starts again when it has gone.
@@ -63,17 +71,20 @@ struct Frames
         }
     }
 
-    void paint (const std::vector<juce::Rectangle<int>>& rects)
+    // What the window does with a frame's repaints: one paint of the stage, clipped to the areas
+    // repaintDirty asked for, into a software image at the display scale.
+    void paintRepainted()
     {
-        juce::Graphics g (image);
+        if (repainted.isEmpty())
+            return;
+        juce::RectangleList<int> clip;
+        for (const auto& r : repainted)
+            clip.add (r * static_cast<int> (scale));
+        repainted.clear();
+        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, clip);
+        juce::Graphics g (context);
         g.addTransform (juce::AffineTransform::scale (scale));
-        for (const auto& r : gstk::mergeDirtyRects (rects))
-        {
-            juce::Graphics::ScopedSaveState save (g);
-            g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (r.getX() / 2, r.getY() / 2, (r.getRight() + 1) / 2,
-                                                                          (r.getBottom() + 1) / 2));
-            editor->stage->paint (g);
-        }
+        editor->stage->paint (g);
     }
 
     std::unique_ptr<gstk::GlowstackProcessor> processor;
@@ -81,6 +92,7 @@ struct Frames
     double now = 0.0;
     float scale = 1.0f;
     juce::Image image;
+    juce::RectangleList<int> repainted;
 };
 
 void tickWithPaint (benchmark::State& state, int mode)
@@ -92,7 +104,7 @@ void tickWithPaint (benchmark::State& state, int mode)
         f.now += 1.0 / 60.0;
         f.launch();
         f.editor->tick();
-        f.paint ({ { 0, 0, 2560, 1440 } }); // the whole stage: an upper bound of the merged rectangles
+        f.paintRepainted();
     }
 }
 
@@ -104,10 +116,10 @@ void skyFrame (benchmark::State& state, int mode)
     {
         f.now += 1.0 / 80.0;
         f.launch();
-        const auto rects = f.editor->composeFrame();
-        if (rects.empty())
+        f.editor->repaintDirty (f.editor->composeFrame());
+        if (f.repainted.isEmpty())
             state.SkipWithError ("nothing moved");
-        f.paint (rects);
+        f.paintRepainted();
     }
 }
 

@@ -318,9 +318,15 @@ void GlowstackEditor::repaintDirty (const std::vector<juce::Rectangle<int>>& rec
     if (rects.empty())
         return;
     for (const auto& r : mergeDirtyRects (rects))
-        if (r.getWidth() > 0 && r.getHeight() > 0)
-            stage->repaint (juce::Rectangle<int>::leftTopRightBottom (r.getX() / 2, r.getY() / 2, (r.getRight() + 1) / 2,
-                                                                      (r.getBottom() + 1) / 2));
+    {
+        if (r.getWidth() <= 0 || r.getHeight() <= 0)
+            continue;
+        const auto area = juce::Rectangle<int>::leftTopRightBottom (r.getX() / 2, r.getY() / 2, (r.getRight() + 1) / 2,
+                                                                    (r.getBottom() + 1) / 2);
+        stage->repaint (area);
+        if (onStageRepaint)
+            onStageRepaint (area);
+    }
 }
 
 } // namespace gstk

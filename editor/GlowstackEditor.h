@@ -171,6 +171,9 @@ public:
     int changedRegion = -1;
     int shownHint = -1;
     double changeHintUntil = -1.0;
+    // Told each stage area repaintDirty repaints; empty in the product. Benches and tests watch
+    // what a frame repaints without a window.
+    std::function<void (juce::Rectangle<int>)> onStageRepaint;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowstackEditor)

@@ -60,6 +60,45 @@ uint32_t readPixel (const uint8_t* p) noexcept
     return v;
 }
 
+// One pass over the cached glow pixels. Everything is read through local pointers: the stores
+// into the bitmap go through bytes, which could alias the vectors' own pointers and would make
+// the compiler reload them for every pixel.
+template <bool withBlue>
+void reshadePixels (GlowCache& cache, uint8_t* data, uint32_t l, uint32_t r, uint32_t bl16, uint32_t br16) noexcept
+{
+    const uint32_t* offsets = cache.offsets.data();
+    const uint32_t* baseColours = cache.baseColours.data();
+    const uint16_t* pixelCells = cache.pixelCells.data();
+    uint8_t* cells = cache.reshadeCells.data();
+    const uint16_t* hl = cache.heatLeft.data();
+    const uint16_t* hr = cache.heatRight.data();
+    const uint8_t* bL = cache.blueLeft.data();
+    const uint8_t* bR = cache.blueRight.data();
+    const size_t n = cache.offsets.size();
+    for (size_t j = 0; j < n; ++j, hl += 3, hr += 3, bL += 3, bR += 3)
+    {
+        uint32_t sum[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            sum[c] = hl[c] * l + hr[c] * r + 32768u;
+            if constexpr (withBlue)
+                sum[c] += bL[c] * bl16 + bR[c] * br16;
+        }
+        const uint32_t baseColour = baseColours[j];
+        const uint32_t red = ((baseColour >> 16) & 0xffu) + (sum[0] >> 16);
+        const uint32_t green = ((baseColour >> 8) & 0xffu) + (sum[1] >> 16);
+        const uint32_t blue = (baseColour & 0xffu) + (sum[2] >> 16);
+        const uint32_t shaded = (baseColour & 0xff000000u) | std::min (red, 255u) << 16 | std::min (green, 255u) << 8 | std::min (blue, 255u);
+
+        uint8_t* p = data + offsets[j];
+        if (readPixel (p) != shaded)
+        {
+            std::memcpy (p, &shaded, 4);
+            cells[pixelCells[j]] = 1;
+        }
+    }
+}
+
 } // namespace
 
 void FaceRenderer::buildGlowCache (const FaceState& state, int32_t faceKey)
@@ -228,26 +267,10 @@ void FaceRenderer::reshadeGlow (const FaceState& state)
 
     // 16 x (blue x level + 2048) is folded into the weights below; the sum stays below 2^32.
     const uint32_t bl16 = 16u * bl, br16 = 16u * br;
-    const uint16_t* hl = cache.heatLeft.data();
-    const uint16_t* hr = cache.heatRight.data();
-    const uint8_t* bL = cache.blueLeft.data();
-    const uint8_t* bR = cache.blueRight.data();
-    const size_t n = cache.offsets.size();
-    for (size_t j = 0; j < n; ++j, hl += 3, hr += 3, bL += 3, bR += 3)
-    {
-        const uint32_t baseColour = cache.baseColours[j];
-        const uint32_t red = ((baseColour >> 16) & 0xffu) + ((hl[0] * l + hr[0] * r + bL[0] * bl16 + bR[0] * br16 + 32768u) >> 16);
-        const uint32_t green = ((baseColour >> 8) & 0xffu) + ((hl[1] * l + hr[1] * r + bL[1] * bl16 + bR[1] * br16 + 32768u) >> 16);
-        const uint32_t blue = (baseColour & 0xffu) + ((hl[2] * l + hr[2] * r + bL[2] * bl16 + bR[2] * br16 + 32768u) >> 16);
-        const uint32_t shaded = (baseColour & 0xff000000u) | std::min (red, 255u) << 16 | std::min (green, 255u) << 8 | std::min (blue, 255u);
-
-        uint8_t* p = pixels.data + cache.offsets[j];
-        if (readPixel (p) != shaded)
-        {
-            std::memcpy (p, &shaded, 4);
-            cache.reshadeCells[cache.pixelCells[j]] = 1;
-        }
-    }
+    if (bl16 == 0 && br16 == 0)
+        reshadePixels<false> (cache, pixels.data, l, r, 0, 0); // no blue light: its terms are all 0
+    else
+        reshadePixels<true> (cache, pixels.data, l, r, bl16, br16);
 }
 
 } // namespace gstk::face
