@@ -7,7 +7,9 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace gstk::test
 {
@@ -181,6 +183,64 @@ TEST_F (EditorSpectrum, TheResponseLineDrawsOnlyAlongItselfAndDimsWhenThePowerGo
         ASSERT_GT (before, 0.0);
         EXPECT_NEAR (after / before, 0.30, 0.05);
     }
+}
+
+
+// Runs frames by hand, without the message loop, so the editor's own frames take nothing first.
+bool pullUntil (GlowstackEditor& editor, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 5)
+    {
+        if (editor.pullSpectrumFrames())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return false;
+}
+
+TEST_F (EditorSpectrum, PullingReportsOnlyWhatTheNextRenderWouldChange)
+{
+    EditorHome home (Settings { { "responseLine", "1" } });
+    ProcessorHost host;
+    EditorWindow window (*host.processor);
+    auto* editor = window.editor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (editor->animationOn);
+    ASSERT_TRUE (pollUntil ([&] { return editor->lastTick > 0.0 && ! editor->responseCurve.empty(); }, 5000));
+    EXPECT_EQ (editor->analyserIn->bandOctaves, 1.0 / 96.0);
+    EXPECT_EQ (editor->analyserOut->bandOctaves, 1.0 / 96.0);
+
+    // Silence decays to the bottom and then stays put.
+    int renders = 0;
+    while (editor->pullSpectrumFrames() && renders < 400)
+    {
+        editor->renderSpectrum();
+        ++renders;
+    }
+    EXPECT_LE (renders, 300);
+    EXPECT_EQ (editor->spectrumSignature, std::vector<float> (256, -200.0f));
+    EXPECT_FALSE (editor->pullSpectrumFrames());
+
+    setPower (*host.processor, false);
+    EXPECT_TRUE (editor->pullSpectrumFrames()) << "a power change";
+    editor->renderSpectrum();
+    EXPECT_FALSE (editor->panelPowerOn);
+    EXPECT_FALSE (editor->pullSpectrumFrames());
+
+    const int generation = editor->responseGeneration;
+    setParameter (*host.processor, "tight", 7.0f);
+    host.processor->responseAnalyser.request (host.processor->currentSettings(), 48000.0);
+    EXPECT_TRUE (pullUntil (*editor, 3000)) << "a new curve";
+    EXPECT_GT (editor->responseGeneration, generation);
+    EXPECT_EQ (editor->referenceCurve.size(), editor->responseCurve.size()) << "the previous curve";
+    editor->renderSpectrum();
+    EXPECT_FALSE (editor->pullSpectrumFrames());
+
+    // A steady signal in the output capture moves the signature.
+    for (const float x : std::vector<float> (AnalysisFifo::capacity, 0.1f))
+        host.processor->outputFifo->push (x);
+    host.processor->outputFifo->publish (1);
+    EXPECT_TRUE (editor->pullSpectrumFrames()) << "a new signature";
 }
 
 } // namespace
