@@ -258,6 +258,25 @@ void GlowstackEditor::tick()
     if (stars.meteors.empty())
         starLayer = {};
 
+    // The response line follows the settings; the spectra run only with the animation.
+    processorRef.responseAnalyser.request (processorRef.currentSettings(), spectrumSampleRate());
+    if (animationOn)
+    {
+        if (pullSpectrumFrames())
+            spectrumDirty = true;
+        if (spectrumDirty && now - lastSpectrumRender >= 22.0 / 750.0)
+        {
+            renderSpectrum();
+            lastSpectrumRender = lastSpectrumChange = now;
+            spectrumDirty = false;
+        }
+    }
+    else if (processorRef.responseAnalyser.fetch (responseCurve, referenceCurve, responseGeneration)
+             || processorRef.currentSettings().powerOn != panelPowerOn)
+    {
+        renderSpectrum();
+    }
+
     repaintDirty (composeFrame());
 
     // The oversampling choice is shared live between every instance in the process.

@@ -59,6 +59,11 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     lastSetSize = {};
     animationOn = true;
 
+    // Narrow bands keep a single harmonic a sharp peak on the wide panel.
+    analyserIn = makeSpectrumAnalyser();
+    analyserOut = makeSpectrumAnalyser();
+    analyserIn->bandOctaves = analyserOut->bandOctaves = 1.0 / 96.0;
+
     stage->setBounds (0, 0, designWidth, designHeight);
     addAndMakeVisible (*stage);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/FrequencyGrid.h"
+#include "editor/SpectrumAnalyser.h"
 #include "plugin/GlowstackProcessor.h"
 #include "plugin/ProcessorSettings.h"
 #include "stage/Backdrop.h"
@@ -106,6 +108,15 @@ public:
     StripFace::Values stripValues() const;
     void setMeterGlow();
 
+    // The spectrum panel.
+    bool pullSpectrumFrames();
+    void renderSpectrum();
+    std::vector<float> bandSignature() const;
+    void drawPanel (juce::Image& image, int forView);
+    const juce::Image& gridImage (int forView);
+    std::vector<GridLabel> frequencyGridLabels (int forView) const;
+    double spectrumSampleRate() const noexcept;
+
     GlowstackProcessor& processorRef;
     face::FaceRenderer faceRenderer;
     TubeStageModel stageModel;
@@ -120,6 +131,7 @@ public:
     bool fittedToDisplay = false;
     int seenStateLoads = 0;
     bool animationOn = true;
+    std::unique_ptr<SpectrumAnalyser> analyserIn, analyserOut;
     std::vector<float> responseCurve, referenceCurve;
     std::vector<float> spectrumSignature;
     int responseGeneration = 0;

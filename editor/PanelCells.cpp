@@ -1,6 +1,7 @@
 #include "editor/PanelCells.h"
 
 #include "editor/SpectrumPanel.h"
+#include "stage/CellMasks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,44 +35,11 @@ int windowEnd (int column) noexcept { return std::min (cellSize * column + cellS
 
 } // namespace
 
-std::vector<std::uint8_t> panelContentCells (const juce::Image& image)
-{
-    std::vector<std::uint8_t> cells (panelCellCount, 0);
-    if (! coversPanel (image))
-        return cells;
-
-    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
-    const bool argb = image.getFormat() == juce::Image::ARGB;
-    for (int y = 0; y < panelHeight; ++y)
-    {
-        const auto* pixels = reinterpret_cast<const juce::PixelARGB*> (bitmap.getLinePointer (y));
-        bool hit[panelCellColumns] {};
-        for (int x = 0; x < panelWidth; ++x)
-        {
-            const auto colour = argb ? pixels[x].getNativeARGB() : bitmap.getPixelColour (x, y).getARGB();
-            if ((colour & 0x00ffffffu) == 0)
-                continue;
-
-            // A pixel on a cell's edge lies in the neighbour's one-pixel margin as well.
-            const int column = x / cellSize;
-            hit[column] = true;
-            if (x % cellSize == cellSize - 1 && column + 1 < panelCellColumns)
-                hit[column + 1] = true;
-            if (x % cellSize == 0 && column > 0)
-                hit[column - 1] = true;
-        }
-        for (int column = 0; column < panelCellColumns; ++column)
-            if (hit[column])
-                markColumn (cells, column, y);
-    }
-    return cells;
-}
-
 std::vector<std::uint8_t> changedPanelCells (const juce::Image& front, const juce::Image& back)
 {
     if (! coversPanel (front) || ! coversPanel (back) || front.getFormat() != back.getFormat()
         || front.getFormat() != juce::Image::ARGB)
-        return panelContentCells (front);
+        return face::opaqueCellsHalf (front);
 
     std::vector<std::uint8_t> cells (panelCellCount, 0);
     const juce::Image::BitmapData a (front, juce::Image::BitmapData::readOnly);

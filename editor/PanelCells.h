@@ -18,12 +18,8 @@ constexpr int panelCellCount = panelCellColumns * panelCellRows;
 // The backdrop's grid covers the whole canvas: 80 x 45 cells.
 constexpr int stageCellCount = 80 * 45;
 
-// The cells in which the image has a pixel whose colour is not black (alpha ignored); all 0 for an
-// image smaller than the panel.
-std::vector<std::uint8_t> panelContentCells (const juce::Image& image);
-
 // The cells in which front and back differ. Without a back image of the panel's size (the first
-// render) the cells with content in front.
+// render) the cells in which front has a pixel whose colour is not black (alpha ignored).
 std::vector<std::uint8_t> changedPanelCells (const juce::Image& front, const juce::Image& back);
 
 // The backdrop cells to redraw: the changed panel cells where visibleCells says the sky shows

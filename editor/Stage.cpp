@@ -56,6 +56,11 @@ std::vector<juce::Rectangle<int>> GlowstackEditor::composeFrame()
     auto request = composeLiveRequest (view);
     backdrop.addDirtyCells (view == 0 ? faceRenderer.dirtyCells : stripFace.dirtyCells);
     updateVisibleCells (request);
+    if (! panelImage.isValid())
+    {
+        renderSpectrum();
+        request.spectrum = &panelImage;
+    }
     return backdrop.render (request);
 }
 
@@ -79,6 +84,7 @@ Backdrop::Request GlowstackEditor::composeLiveRequest (int forView)
     Backdrop::Request r;
     r.spectrum = panelImage.isValid() ? &panelImage : nullptr;
     r.liftFrame = r.supplySwapFrame = r.ironSwapFrame = -1;
+    r.grid = &gridImage (forView);
 
     int skyLimit = 1180;
     if (forView == 0)

@@ -486,13 +486,7 @@ TEST (PanelCells, WithoutABackImageOnlyContentCounts)
 
     EXPECT_EQ (markedCells (gstk::changedPanelCells (front, juce::Image())), expected) << "the first render";
     EXPECT_EQ (markedCells (gstk::changedPanelCells (front, smallBack)), expected) << "a back image too small";
-    EXPECT_EQ (markedCells (gstk::panelContentCells (front)), expected);
     EXPECT_TRUE (markedCells (gstk::changedPanelCells (shadowed, juce::Image())).empty()) << "black is no content";
-
-    juce::Image smallFront (juce::Image::ARGB, 640, 590, true, juce::SoftwareImageType());
-    smallFront.setPixelAt (10, 10, juce::Colours::red);
-    EXPECT_TRUE (markedCells (gstk::panelContentCells (smallFront)).empty());
-    EXPECT_EQ (gstk::panelContentCells (smallFront).size(), 2960u);
 }
 
 TEST (PanelCells, TheFaceHidesCellsItCovers)

@@ -53,11 +53,11 @@ ProcessorHost::~ProcessorHost()
     processor->releaseResources();
 }
 
-void ProcessorHost::startAudio()
+void ProcessorHost::startAudio (double frequency, double amplitude)
 {
     if (running.exchange (true))
         return;
-    audio = std::thread ([this] {
+    audio = std::thread ([this, frequency, amplitude] {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         double phase = 0.0;
@@ -65,8 +65,8 @@ void ProcessorHost::startAudio()
         {
             for (int i = 0; i < 512; ++i)
             {
-                const auto v = static_cast<float> (0.25 * std::sin (phase));
-                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
+                const auto v = static_cast<float> (amplitude * std::sin (phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * frequency / 48000.0;
                 buffer.setSample (0, i, v);
                 buffer.setSample (1, i, v);
             }

@@ -49,7 +49,7 @@ public:
     explicit ProcessorHost (quorvane::appkit::UpdateChecker::RequestFactory requests = {});
     ~ProcessorHost();
 
-    void startAudio();
+    void startAudio (double frequency = 220.0, double amplitude = 0.25);
     void stopAudio();
 
     std::unique_ptr<GlowstackProcessor> processor;
