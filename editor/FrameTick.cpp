@@ -1,5 +1,6 @@
 // The frame loop: the timer, the vertical-blank callback and one full frame.
 #include "editor/GlowstackEditor.h"
+#include "editor/StageTarget.h"
 
 #include "stage/MergeDirtyRects.h"
 #include "state/SettingsKeys.h"
@@ -11,18 +12,6 @@ namespace gstk
 
 namespace
 {
-
-TubeStageModel::Target targetFrom (const ProcessorSettings& s) noexcept
-{
-    TubeStageModel::Target t;
-    t.tube = s.tube;
-    t.singleEnded = s.singleEnded ? 1 : 0;
-    t.powerOn = s.powerOn ? 1 : 0;
-    t.triode = s.triode ? 1 : 0;
-    t.supply = s.supply;
-    t.iron = s.iron;
-    return t;
-}
 
 // The fields a control or the face shows; even harmonics, blocking and the oversampling have none.
 bool sameOnFace (const ProcessorSettings& a, const ProcessorSettings& b) noexcept
@@ -213,7 +202,7 @@ void GlowstackEditor::tick()
             }
             settings = processorRef.currentSettings();
             setMeterGlow();
-            stageModel.reload (targetFrom (processorRef.currentSettings()), clock());
+            stageModel.reload (stageTargetFor (processorRef.currentSettings()), clock());
             faceState = currentFaceState();
             repaintDirty (composeFrame());
             updateTimer();
@@ -294,7 +283,7 @@ void GlowstackEditor::syncFromProcessor()
 {
     settings = processorRef.currentSettings();
     setMeterGlow();
-    stageModel.setTarget (targetFrom (processorRef.currentSettings()), clock());
+    stageModel.setTarget (stageTargetFor (processorRef.currentSettings()), clock());
     faceState = currentFaceState();
     repaintDirty (composeFrame());
     updateTimer();

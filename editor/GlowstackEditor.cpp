@@ -1,4 +1,5 @@
 #include "editor/GlowstackEditor.h"
+#include "editor/StageTarget.h"
 
 #include "appkit/WindowTitle.h"
 #include "state/SettingsKeys.h"
@@ -10,18 +11,6 @@ namespace gstk
 
 namespace
 {
-
-TubeStageModel::Target targetOf (const ProcessorSettings& s) noexcept
-{
-    TubeStageModel::Target t;
-    t.tube = s.tube;
-    t.singleEnded = s.singleEnded ? 1 : 0;
-    t.powerOn = s.powerOn ? 1 : 0;
-    t.triode = s.triode ? 1 : 0;
-    t.supply = s.supply;
-    t.iron = s.iron;
-    return t;
-}
 
 // The editor's defaults before the first snapshot: EL34 push-pull pentode, knobs at 5, tight 0.
 ProcessorSettings editorDefaults() noexcept
@@ -77,7 +66,7 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
 
     // The stage model starts where the parameters are, without animating the way there.
     auto now = clock();
-    stageModel.snapTo (targetOf (processorRef.currentSettings()), now);
+    stageModel.snapTo (stageTargetFor (processorRef.currentSettings()), now);
     settings = processorRef.currentSettings();
     if (file != nullptr)
         animationOn = file->getBoolValue (prefs::keys::animation, prefs::keys::defaultAnimation);
@@ -89,7 +78,7 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
         stageModel.flickerAge = 0.0;
         stageModel.flickerLeft = stageModel.flickerRight = 1.0f;
     }
-    stageModel.reload (targetOf (processorRef.currentSettings()), now);
+    stageModel.reload (stageTargetFor (processorRef.currentSettings()), now);
 
     if (file != nullptr)
         responseLine = file->getBoolValue (prefs::keys::responseLine, prefs::keys::defaultResponseLine);
