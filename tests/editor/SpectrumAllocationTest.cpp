@@ -4,27 +4,10 @@
 #include "editor/SpectrumPanel.h"
 #include "tests/editor/SpectrumFeed.h"
 
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<long> allocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -43,7 +26,7 @@ TEST (SpectrumAllocation, UpdatesAndQueriesAllocateNothing)
     }
     ASSERT_TRUE (feedIn.fifo->ready.load());
 
-    const long before = allocations.load();
+    const long before = gstk::test::allocationCount();
     double sum = 0.0;
     for (int frame = 0; frame < 40; ++frame)
     {
@@ -60,12 +43,12 @@ TEST (SpectrumAllocation, UpdatesAndQueriesAllocateNothing)
         for (const double f : { 31.0, 440.0, 3500.0, 12000.0, 24000.0 })
             sum += in->bandPower (in->powerSums, f, 48000.0) + out->bandPower (out->peakSums, f, 48000.0);
     }
-    EXPECT_EQ (allocations.load() - before, 0);
+    EXPECT_EQ (gstk::test::allocationCount() - before, 0);
     EXPECT_GT (sum, 0.0);
 
-    const long beforeSignature = allocations.load();
+    const long beforeSignature = gstk::test::allocationCount();
     const auto signature = gstk::bandSignature (*in, *out, 48000.0);
-    EXPECT_EQ (allocations.load() - beforeSignature, 1) << "the returned vector only";
+    EXPECT_EQ (gstk::test::allocationCount() - beforeSignature, 1) << "the returned vector only";
     EXPECT_EQ (signature.size(), 256u);
 }
 

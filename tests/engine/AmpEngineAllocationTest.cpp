@@ -3,28 +3,11 @@
 
 #include "engine/AmpEngine.h"
 
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-std::atomic<long> allocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -39,7 +22,7 @@ TEST (AmpEngineAllocation, RestartAndProcessAllocateNothing)
     struct Case { int tube; int slot; bool powerOn; };
     const Case cases[] { { 0, 0, true }, { 1, 3, true }, { 2, 1, false }, { 3, 2, true }, { 1, 9, true } };
 
-    const long before = allocations.load();
+    const long before = gstk::test::allocationCount();
     for (const auto& c : cases)
     {
         gstk::EngineSettings s;
@@ -51,7 +34,7 @@ TEST (AmpEngineAllocation, RestartAndProcessAllocateNothing)
         engine.restart();
         engine.reset();
     }
-    EXPECT_EQ (allocations.load() - before, 0);
+    EXPECT_EQ (gstk::test::allocationCount() - before, 0);
 }
 
 } // namespace
