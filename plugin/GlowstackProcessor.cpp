@@ -5,24 +5,19 @@
 #include "plugin/HostState.h"
 #include "plugin/Parameters.h"
 #include "state/SettingsKeys.h"
+#include "state/StateTreeIds.h"
 
 #include <chrono>
 #include <cmath>
 
 namespace gstk
 {
-namespace
-{
-// The parameter tree's type. A host-state load compares a blob's root with it: the tree itself may
-// be replaced by another host thread at that moment, so its type is not read from it.
-const juce::Identifier stateType { "GlowstackState" };
-} // namespace
 
 GlowstackProcessor::GlowstackProcessor (quorvane::appkit::UpdateChecker::RequestFactory requestFactory)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, stateType, createParameterLayout()),
+      parameters (*this, nullptr, treeids::stateType, createParameterLayout()),
       inputFifo (AnalysisFifo::create()),
       outputFifo (AnalysisFifo::create()),
       settingsStore (prefs::sharedStore()),
@@ -227,7 +222,6 @@ void GlowstackProcessor::reset()
 
 juce::AudioProcessorParameter* GlowstackProcessor::getBypassParameter() const { return powerParameter; }
 
-// The editor comes later; until then hosts show their generic parameter view.
 juce::AudioProcessorEditor* GlowstackProcessor::createEditor() { return new GlowstackEditor (*this); }
 bool GlowstackProcessor::hasEditor() const { return true; }
 
@@ -247,7 +241,7 @@ void GlowstackProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GlowstackProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto tree = parseSavedState (data, sizeInBytes, stateType);
+    const auto tree = parseSavedState (data, sizeInBytes, treeids::stateType);
     if (! tree)
         return;
 
