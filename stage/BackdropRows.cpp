@@ -1,6 +1,7 @@
 // The tile compositor of the backdrop: face over the sky-light layer plus the spectrum glow, one
 // row at a time, four pixels at once with SSE2 where the row is long enough.
 #include "stage/Backdrop.h"
+#include "stage/SpectrumColumnsSse2.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,16 +134,10 @@ void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch
     // ((c × t + 32640) div 256) div 255: the first from the product's high and low halves, the
     // second as (v + 1 + (v >> 8)) >> 8, exact for v up to 65152 (the largest it reaches).
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16 (1), bias = _mm_set1_epi16 (127);
-    const __m128i eight = _mm_set1_epi16 (8), roundBit = _mm_set1_epi16 (1), full = _mm_set1_epi16 (255);
+    const __m128i roundBit = _mm_set1_epi16 (1), full = _mm_set1_epi16 (255);
     const __m128i weight = _mm_set1_epi16 (static_cast<int16_t> (in.weight));
     const __m128i level = _mm_set1_epi16 (static_cast<int16_t> (in.level)), levelHalf = _mm_set1_epi16 (128);
     const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
-    const auto columnSums = [&] (int x) {
-        const int c0 = x / 2;
-        const int n = (x % 2 == 1) ? std::min (c0 + 1, 1279) : std::max (c0 - 1, 0);
-        return std::pair { _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&sums[static_cast<std::size_t> ((c0 - from) * 4)])),
-                           _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&sums[static_cast<std::size_t> ((n - from) * 4)])) };
-    };
     int i = 0;
     for (; i + 2 <= in.count; i += 2)
     {
@@ -154,27 +149,7 @@ void glowRow (const RowInputs& in, std::vector<uint16_t>& sums, uint8_t* scratch
         }
         else
         {
-            __m128i u, v;
-            if (x % 2 == 0)
-            {
-                // An even column and the odd one after it share their own sum; their neighbours
-                // are the columns on either side.
-                const int c0 = x / 2;
-                const auto column = [&] (int c) {
-                    return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&sums[static_cast<std::size_t> ((c - from) * 4)]));
-                };
-                const __m128i own = column (c0);
-                u = _mm_unpacklo_epi64 (own, own);
-                v = _mm_unpacklo_epi64 (column (std::max (c0 - 1, 0)), column (std::min (c0 + 1, 1279)));
-            }
-            else
-            {
-                const auto [u0, v0] = columnSums (x);
-                const auto [u1, v1] = columnSums (x + 1);
-                u = _mm_unpacklo_epi64 (u0, u1);
-                v = _mm_unpacklo_epi64 (v0, v1);
-            }
-            colour = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_add_epi16 (u, _mm_add_epi16 (u, u)), v), eight), 4);
+            colour = spectrum::colourPair (sums.data(), from, x);
         }
         if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_and_si128 (colour, colourLanes), zero)) == 0xffff)
             continue; // black: no glow

@@ -4,6 +4,7 @@
 #include "stage/BackdropSky.h"
 #include "stage/FaceImage.h"
 #include "stage/FacePack.h"
+#include "stage/SpectrumColumnsSse2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -339,14 +340,8 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
             // Two pixels at a time, (c × k + 32640) div 65280 as ((c × k + 32640) div 256) div 255
             // in exact 16-bit steps (as the tile glow does).
             const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16 (1), bias = _mm_set1_epi16 (127);
-            const __m128i eight = _mm_set1_epi16 (8), full = _mm_set1_epi16 (255), level = _mm_set1_epi16 (static_cast<int16_t> (L));
+            const __m128i full = _mm_set1_epi16 (255), level = _mm_set1_epi16 (static_cast<int16_t> (L));
             const __m128i colourLanes = _mm_set_epi16 (0, -1, -1, -1, 0, -1, -1, -1);
-            const auto columnSums = [&] (int cx) {
-                const int cc = cx / 2;
-                const int nb = (cx % 2 == 1) ? std::min (cc + 1, 1279) : std::max (cc - 1, 0);
-                return std::pair { _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((cc - c0From) * 4)])),
-                                   _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((nb - c0From) * 4)])) };
-            };
             for (; x + 2 <= to; x += 2)
             {
                 auto* c = lanes (x);
@@ -361,27 +356,7 @@ void Backdrop::updateSkyLight (const Request& req, Rect r)
                 }
                 else
                 {
-                    __m128i u, v;
-                    if (x % 2 == 0)
-                    {
-                        // An even column and the odd one after it share their own sum; their neighbours
-                        // are the columns on either side.
-                        const int c0 = x / 2;
-                        const auto column = [&] (int col) {
-                            return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&blended[static_cast<std::size_t> ((col - c0From) * 4)]));
-                        };
-                        const __m128i own = column (c0);
-                        u = _mm_unpacklo_epi64 (own, own);
-                        v = _mm_unpacklo_epi64 (column (std::max (c0 - 1, 0)), column (std::min (c0 + 1, 1279)));
-                    }
-                    else
-                    {
-                        const auto [u0, v0] = columnSums (x);
-                        const auto [u1, v1] = columnSums (x + 1);
-                        u = _mm_unpacklo_epi64 (u0, u1);
-                        v = _mm_unpacklo_epi64 (v0, v1);
-                    }
-                    bgra = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_add_epi16 (u, _mm_add_epi16 (u, u)), v), eight), 4);
+                    bgra = spectrum::colourPair (blended.data(), c0From, x);
                 }
                 const __m128i colour = _mm_and_si128 (
                     _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bgra, _MM_SHUFFLE (3, 0, 1, 2)), _MM_SHUFFLE (3, 0, 1, 2)), colourLanes);
