@@ -6,6 +6,7 @@
 #include "editor/GlowstackEditor.h"
 #include "state/SettingsStore.h"
 #include "tests/support/FacePackHome.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -131,13 +132,8 @@ int main (int argc, char** argv)
     gstk::test::installFacePack (home);
 
     // Without a window manager JUCE sends atoms it never made; make them first.
-    if (auto* display = XOpenDisplay (nullptr))
-    {
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE" })
-            XInternAtom (display, name, False);
-        XSync (display, False);
+    if (auto* display = gstk::test::openDisplayWithWindowManagerAtoms())
         XCloseDisplay (display);
-    }
     XSetErrorHandler (ignoreXError);
 
     juce::ScopedJuceInitialiser_GUI juce;
