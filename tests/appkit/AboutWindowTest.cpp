@@ -3,6 +3,7 @@
 #include "appkit/about/BadgeConfig.h"
 #include "tests/appkit/CheckerFixture.h"
 #include "tests/support/TestImages.h"
+#include "tests/support/WindowPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -120,19 +121,8 @@ protected:
     // What the X server shows of the host window.
     juce::Image windowPixels()
     {
-        auto* display = XOpenDisplay (nullptr);
         const auto window = (::Window) host.getPeer()->getNativeHandle();
-        XImage* x = XGetImage (display, window, 0, 0, (unsigned) host.getWidth(), (unsigned) host.getHeight(), AllPlanes, ZPixmap);
-        juce::Image image (juce::Image::RGB, host.getWidth(), host.getHeight(), true);
-        if (x != nullptr)
-        {
-            for (int y = 0; y < host.getHeight(); ++y)
-                for (int px = 0; px < host.getWidth(); ++px)
-                    image.setPixelAt (px, y, juce::Colour ((juce::uint32) (XGetPixel (x, px, y) | 0xff000000u)));
-            XDestroyImage (x);
-        }
-        XCloseDisplay (display);
-        return image;
+        return gstk::test::readWindowPixels (nullptr, window, { 0, 0, host.getWidth(), host.getHeight() });
     }
 
     static int differingPixels (const juce::Image& shown, const juce::Image& snapshot)

@@ -4,6 +4,7 @@
 #include "tests/support/FacePackHome.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestImages.h"
+#include "tests/support/WindowPixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -99,18 +100,7 @@ public:
     // What the screen shows of the given rectangle of our window.
     juce::Image screenshot (int width, int height) const
     {
-        XSync (display, False);
-        juce::Image out;
-        if (auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height),
-                                     AllPlanes, ZPixmap))
-        {
-            out = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    out.setPixelAt (x, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (image, x, y)) | 0xff000000u));
-            XDestroyImage (image);
-        }
-        return out;
+        return gstk::test::readWindowPixels (display, window, { 0, 0, width, height });
     }
 
     Display* display = nullptr;

@@ -3,6 +3,7 @@
 #include "tests/support/FacePackHome.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestImages.h"
+#include "tests/support/WindowPixels.h"
 #include "tools/hostkit/ModuleHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,24 +29,10 @@ void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (
 juce::Image screenOf (juce::Component& component)
 {
     auto* peer = component.getPeer();
-    auto* display = XOpenDisplay (nullptr);
-    if (peer == nullptr || display == nullptr)
+    if (peer == nullptr)
         return {};
-    XSync (display, False);
     const auto area = peer->getComponent().getLocalArea (&component, component.getLocalBounds());
-    juce::Image out;
-    if (auto* image = XGetImage (display, reinterpret_cast<::Window> (peer->getNativeHandle()), area.getX(), area.getY(),
-                                 static_cast<unsigned> (area.getWidth()), static_cast<unsigned> (area.getHeight()),
-                                 AllPlanes, ZPixmap))
-    {
-        out = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                out.setPixelAt (x, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (image, x, y)) | 0xff000000u));
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
-    return out;
+    return gstk::test::readWindowPixels (nullptr, reinterpret_cast<::Window> (peer->getNativeHandle()), area);
 }
 
 TEST (Vst3Editor, OpensShowsTheStageAndClosesTwice)

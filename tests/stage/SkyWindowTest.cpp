@@ -4,6 +4,7 @@
 #include "stage/Backdrop.h"
 #include "stage/MergeDirtyRects.h"
 #include "tests/stage/BackdropFixture.h"
+#include "tests/support/WindowPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,32 +41,10 @@ bool waitForPaint (StageComponent& stage, int before)
     return stage.paints > before;
 }
 
-// The window's pixels as an ARGB image (alpha 255), read with XGetImage on a connection of our own.
+// The window's pixels as an ARGB image (alpha 255).
 juce::Image readWindow (::Window window, int w, int h)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-    XSync (display, False);
-    juce::Image out;
-    if (auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (w), static_cast<unsigned> (h), AllPlanes, ZPixmap))
-    {
-        out = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
-        juce::Image::BitmapData data (out, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                auto* p = data.getPixelPointer (x, y);
-                p[0] = static_cast<uint8_t> (pixel & 0xff);
-                p[1] = static_cast<uint8_t> ((pixel >> 8) & 0xff);
-                p[2] = static_cast<uint8_t> ((pixel >> 16) & 0xff);
-                p[3] = 255;
-            }
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
-    return out;
+    return gstk::test::readWindowPixels (nullptr, window, { 0, 0, w, h });
 }
 
 // A plug-in leaves X errors to its host, as JUCE does outside a standalone application; without a

@@ -3,6 +3,7 @@
 #include "stage/FacePackInternal.h"
 #include "state/SettingsStore.h"
 #include "tests/support/FacePackHome.h"
+#include "tests/support/WindowPixels.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -130,31 +131,7 @@ juce::Image screenshot (const juce::Component& component)
     if (peer == nullptr)
         return {};
     const auto area = peer->getComponent().getLocalArea (&component, component.getLocalBounds());
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-    XSync (display, False);
-    juce::Image out;
-    const auto window = reinterpret_cast<::Window> (peer->getNativeHandle());
-    if (auto* image = XGetImage (display, window, area.getX(), area.getY(), static_cast<unsigned> (area.getWidth()),
-                                 static_cast<unsigned> (area.getHeight()), AllPlanes, ZPixmap))
-    {
-        out = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
-        juce::Image::BitmapData data (out, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                auto* p = data.getPixelPointer (x, y);
-                p[0] = static_cast<uint8_t> (pixel & 0xff);
-                p[1] = static_cast<uint8_t> ((pixel >> 8) & 0xff);
-                p[2] = static_cast<uint8_t> ((pixel >> 16) & 0xff);
-                p[3] = 255;
-            }
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
-    return out;
+    return readWindowPixels (nullptr, reinterpret_cast<::Window> (peer->getNativeHandle()), area);
 }
 
 juce::Point<int> firstRgbDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
