@@ -114,7 +114,9 @@ void GlowstackEditor::resized()
 
     const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     const float fitted = std::min (w / 1280.0f, h / 720.0f);
-    const float ox = (w - 1280.0f * fitted) / 2.0f, oy = (h - 720.0f * fitted) / 2.0f;
+    // Centred on whole pixels: the backdrop's tiles meet on pixel edges only when the stage's
+    // origin lies on one, and a fractional offset leaves a dark seam along every tile edge.
+    const float ox = std::round ((w - 1280.0f * fitted) / 2.0f), oy = std::round ((h - 720.0f * fitted) / 2.0f);
 
     if (letterboxed)
     {
