@@ -191,6 +191,30 @@ TEST (FullScreen, LeavingByTheWindowItselfIsFollowedInTheNextFrame)
     EXPECT_EQ (w.window->getTitleBarHeight(), 26);
 }
 
+TEST (FullScreen, AZoomStepLeavesTheStandaloneFullScreenForItsSize)
+{
+    EditorHome home (Settings { { "animation", "0" } });
+    TypedHost host (juce::AudioProcessor::wrapperType_Standalone);
+    StandaloneWindow w (host.processor());
+    auto* e = w.editor();
+    ASSERT_NE (e, nullptr);
+    e->setFullScreen (true);
+    ASSERT_TRUE (pollUntil ([&] { return e->letterboxed; }));
+
+    e->applyZoom (40);
+    EXPECT_FALSE (w.window->isFullScreen());
+    EXPECT_FALSE (e->fullScreen);
+    EXPECT_FALSE (e->letterboxed);
+    EXPECT_EQ (w.window->getTitleBarHeight(), 26);
+    EXPECT_EQ (e->getWidth(), 960);
+    EXPECT_EQ (e->getHeight(), 540);
+    EXPECT_EQ (settingOnDisk ("fullScreen"), "0");
+    EXPECT_EQ (settingOnDisk ("windowHeight"), "540");
+    pump (300);
+    EXPECT_FALSE (e->fullScreen);
+    EXPECT_EQ (e->getHeight(), 540);
+}
+
 TEST (FullScreen, TheSettingReopensTheStandaloneWindowInFullScreen)
 {
     EditorHome home (Settings { { "animation", "0" }, { "fullScreen", "1" } });
