@@ -244,7 +244,8 @@ TEST (FullScreen, APluginWindowAtTheDisplaysSizeCountsAsFullScreenUntilAZoomStep
         EXPECT_EQ (e->fullScreen, c.fullScreen) << c.height;
 
         int ticked = 0;
-        for (juce::PopupMenu::MenuItemIterator it (e->buildZoomMenu()); it.next();)
+        const auto menu = e->buildZoomMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             ticked += it.getItem().isTicked ? 1 : 0;
         EXPECT_EQ (ticked, c.fullScreen ? 0 : 1) << c.height;
 
