@@ -201,10 +201,12 @@ void GlowstackEditor::tick()
                 setSize (size.width, size.height);
             }
             settings = processorRef.currentSettings();
+            pushParametersToControls();
             setMeterGlow();
             stageModel.reload (stageTargetFor (processorRef.currentSettings()), clock());
             faceState = currentFaceState();
             repaintDirty (composeFrame());
+            updateHint();
             updateTimer();
         }
         else
@@ -267,6 +269,7 @@ void GlowstackEditor::tick()
     }
 
     repaintDirty (composeFrame());
+    updateHint();
 
     // The oversampling choice is shared live between every instance in the process.
     if (auto* file = processorRef.settingsStore != nullptr ? processorRef.settingsStore->file.get() : nullptr)
@@ -282,10 +285,12 @@ void GlowstackEditor::tick()
 void GlowstackEditor::syncFromProcessor()
 {
     settings = processorRef.currentSettings();
+    pushParametersToControls();
     setMeterGlow();
     stageModel.setTarget (stageTargetFor (processorRef.currentSettings()), clock());
     faceState = currentFaceState();
     repaintDirty (composeFrame());
+    updateHint();
     updateTimer();
 }
 
