@@ -79,6 +79,10 @@ void StageInput::pause() { offset += 1000; }
 
 void StageInput::move (juce::Point<float> p)
 {
+    // The X server's own pointer goes there too, so that the events it sends of its own accord
+    // (a window mapped under it, an enter or leave) agree with what the test moved.
+    juce::Desktop::setMousePosition (editor.stage->localPointToGlobal (p).roundToInt());
+    pump (20);
     editor.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer (p), {},
                                         juce::MouseInputSource::defaultPressure, 0.0f, nextTime());
 }
