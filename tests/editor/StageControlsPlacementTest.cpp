@@ -121,3 +121,44 @@ TEST (StageControlsPlacement, ControlsCarryTheirParametersNamesAndTheLabelsTheir
 
 } // namespace
 } // namespace gstk::test
+
+namespace gstk::test
+{
+namespace
+{
+
+TEST (StageControlsPlacement, WithoutAUsablePackEveryControlIsHiddenAndTakesNothing)
+{
+    for (const auto pack : { PackSetup::none, PackSetup::wrongStamp })
+    {
+        ControlsWindow w ({ { "animation", "0" } }, pack);
+        auto& e = w.editor;
+        ASSERT_TRUE (e.faceFilesMissing);
+        auto expectAllHidden = [&e] (const char* when) {
+            for (const auto& p : stageControls (e))
+                EXPECT_FALSE (p.control->isVisible()) << p.name << " " << when;
+        };
+        expectAllHidden ("at opening");
+
+        const int before = w.undoCount();
+        for (const auto at : { juce::Point<float> { 785, 569 }, { 500, 578 }, { 976, 653 }, { 380, 432 }, { 375, 494 }, { 500, 505 } })
+        {
+            w.input.click (at);
+            w.input.pause();
+        }
+        w.input.doubleClick ({ 785, 569 });
+        for (const char* id : { "depth", "class", "power", "supply", "tube" })
+            EXPECT_TRUE (w.hostView.of (id).empty()) << id;
+        EXPECT_EQ (w.undoCount(), before);
+
+        // A later placement, as a view change makes, shows nothing again.
+        e.view = 1;
+        e.placeControls();
+        e.view = 0;
+        e.placeControls();
+        expectAllHidden ("after placing again");
+    }
+}
+
+} // namespace
+} // namespace gstk::test
