@@ -127,7 +127,7 @@ TEST (StageGestures, ChangesFromOutsideReachTheControlsAndNothingComesBack)
     };
     const Case cases[] {
         { "host automation", [] (ControlsWindow& w) { w.setFromHost ("depth", 8.0f); w.setFromHost ("class", 1.0f); } },
-        { "preset load", [] (ControlsWindow& w) { w.processor.workspace->loadFactoryPreset (5); } },
+        { "preset load", [] (ControlsWindow& w) { w.processor.workspace->loadFactoryPreset (3); } },
         { "state load",
           [] (ControlsWindow& w) {
               juce::MemoryBlock blob;
@@ -144,6 +144,7 @@ TEST (StageGestures, ChangesFromOutsideReachTheControlsAndNothingComesBack)
     {
         ControlsWindow w;
         c.change (w);
+        ASSERT_TRUE (w.value ("depth") != 5.0f || w.value ("class") != 0.0f) << c.name << ": nothing changed";
         const auto depthEvents = w.hostView.of ("depth").size(), classEvents = w.hostView.of ("class").size();
         const int gestures = w.hostView.count ("depth", HostView::begin) + w.hostView.count ("class", HostView::begin);
         pump (400);   // frames follow the change and push it into the controls
