@@ -223,10 +223,12 @@ void GlowstackEditor::tick()
                 setSize (size.width, size.height);
             }
             settings = processorRef.currentSettings();
+            pushParametersToControls();
             setMeterGlow();
             stageModel.reload (stageTargetFor (processorRef.currentSettings()), clock());
             faceState = currentFaceState();
             repaintDirty (composeFrame());
+            updateHint();
             updateTimer();
         }
         else
@@ -289,6 +291,7 @@ void GlowstackEditor::tick()
     }
 
     repaintDirty (composeFrame());
+    updateHint();
 
     // The oversampling choice is shared live between every instance in the process.
     if (auto* file = storeFile())
@@ -324,10 +327,12 @@ void GlowstackEditor::tick()
 void GlowstackEditor::syncFromProcessor()
 {
     settings = processorRef.currentSettings();
+    pushParametersToControls();
     setMeterGlow();
     stageModel.setTarget (stageTargetFor (processorRef.currentSettings()), clock());
     faceState = currentFaceState();
     repaintDirty (composeFrame());
+    updateHint();
     updateTimer();
 }
 

@@ -60,7 +60,36 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     stage->setBounds (0, 0, designWidth, designHeight);
     addAndMakeVisible (*stage);
 
+    addKnob (tightKnob, links[0], "tight");
+    addKnob (depthKnob, links[1], "depth");
+    addKnob (presenceKnob, links[2], "contour");
+    addKnob (volumeKnob, links[3], "volume");
+    presenceKnob.onHover = [this] (bool over) { setHoverRegion (over ? 2 : -1); };
+    presenceKnob.onValueChange = [this, linked = presenceKnob.onValueChange] {
+        linked();
+        if (! syncing)
+            noteChanged (2);
+    };
+
+    tubeSelector->setMouseDragSensitivity (160);
+    tubeSelector->setAlpha (0.0f);
+    if (auto* tube = processorRef.parameters.getParameter ("tube"))
+        tubeSelector->setTitle (tube->getName (64));
+    stage->addAndMakeVisible (*tubeSelector);
+    bind (links[4], *tubeSelector, "tube");
+
+    addToggle (classToggle, links[5], "class");
+    addToggle (modeToggle, links[6], "mode");
+    addToggle (powerToggle, links[7], "power");
+    powerToggle.setTitle ("Power");   // the parameter itself is named for the host's bypass
+    addPrintedLabels();
+    addLevers();
     stage->addAndMakeVisible (*footer);
+    bind (links[10], footer->bypassToggle, "power", true);   // shown the way the host sees it, as bypass
+    // The power switches stay out of the undo history.
+    links[7].recordsHistory = links[10].recordsHistory = false;
+    hint->setInterceptsMouseClicks (false, false);
+    stage->addChildComponent (*hint);
 
     setWantsKeyboardFocus (true);
 
@@ -68,7 +97,9 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     if (file != nullptr)
         view = file->getValue (prefs::keys::view, prefs::keys::defaultView) == "spectrum" ? 1 : 0;
 
+    placeControls();
     footer->setBounds (0, 688, 1280, 32);
+    pushParametersToControls();
 
     clock = stageClock;
 
@@ -147,6 +178,7 @@ GlowstackEditor::~GlowstackEditor()
     stopTimer();
     if (heightSavePending)
         saveWindowHeight();
+    releaseControls();
     processorRef.analysisEnabled.store (false, std::memory_order_release);
     processorRef.meterEnabled.store (false, std::memory_order_release);
     vblank.reset();

@@ -2,6 +2,9 @@
 
 #include "editor/Footer.h"
 #include "editor/FrequencyGrid.h"
+#include "editor/HintBubble.h"
+#include "editor/Lever.h"
+#include "editor/PrintHit.h"
 #include "editor/SpectrumAnalyser.h"
 #include "plugin/GlowstackProcessor.h"
 #include "plugin/ProcessorSettings.h"
@@ -40,8 +43,42 @@ public:
     public:
         explicit Stage (GlowstackEditor& owner);
         void paint (juce::Graphics& g) override;
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
 
         GlowstackEditor& editor;
+    };
+
+    // A knob that tells when the pointer is over it (the Presence knob's hint).
+    class HoverKnob : public juce::Slider
+    {
+    public:
+        void mouseEnter (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+
+        std::function<void (bool)> onHover;
+    };
+
+    // The tube dial: turned by a rotary drag, or set by a click to the nearest tube's angle.
+    class TubeSelector : public juce::Slider
+    {
+    public:
+        TubeSelector();
+        void mouseUp (const juce::MouseEvent& e) override;
+
+        float detentAngles[4] { -52.0f, -18.0f, 18.0f, 52.0f };   // degrees clockwise from up
+    };
+
+    // One control bound to one parameter: its changes reach the host as bracketed change gestures
+    // and, when it records history, the Workspace as one named undo step.
+    struct Link
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        juce::Slider* slider = nullptr;
+        juce::Button* button = nullptr;
+        bool inverted = false;        // a button pressed means a value below 0.5
+        bool dragging = false;        // a slider drag holds its gestures open
+        bool recordsHistory = true;
     };
 
     // The window's size rules: half to double the design size, always 16:9.
@@ -105,6 +142,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     bool isOnScreen();
     void updateAnalysisFlags();
@@ -129,6 +167,27 @@ public:
     const std::vector<uint8_t>& currentSilhouetteMask();
     StripFace::Values stripValues() const;
     void setMeterGlow();
+
+    // The stage controls and their parameters.
+    void addKnob (juce::Slider& knob, Link& link, const char* parameterId);
+    void addToggle (juce::ToggleButton& toggle, Link& link, const char* parameterId);
+    void addPrintedLabels();
+    void addLevers();
+    void bind (Link& link, juce::Slider& slider, const char* parameterId);
+    void bind (Link& link, juce::Button& button, const char* parameterId, bool inverted);
+    void setParameterFromControl (Link& link, float value);
+    void pushParametersToControls();
+    void placeControls();
+    std::vector<PrintHit*> hitAreas() const;
+    void releaseControls();
+    // The supply (0) or output-transformer (1) lever with its amp-view positions.
+    static std::unique_ptr<ui::Lever> makeAmpLever (int which);
+
+    // Hover hints.
+    int hintRegionAt (juce::Point<float> p);
+    void updateHint();
+    void setHoverRegion (int region);
+    void noteChanged (int region);
 
     // The spectrum panel.
     bool pullSpectrumFrames();
@@ -164,7 +223,17 @@ public:
     face::FaceState faceState;
     ProcessorSettings settings;
     std::unique_ptr<Stage> stage;
+    juce::Slider tightKnob, depthKnob, volumeKnob;
+    HoverKnob presenceKnob;
+    std::unique_ptr<TubeSelector> tubeSelector = std::make_unique<TubeSelector>();
+    std::array<std::unique_ptr<PrintHit>, 4> tubeLabels;   // 6L6, EL34, EL84, KT88
+    std::unique_ptr<PrintHit> pushPullHit, singleEndedHit, pentodeHit, triodeHit;
+    std::unique_ptr<ui::Lever> supplyLever = makeAmpLever (0), ironLever = makeAmpLever (1);
+    juce::ToggleButton classToggle, modeToggle, powerToggle;
     std::unique_ptr<ui::Footer> footer;
+    std::unique_ptr<ui::HintBubble> hint = std::make_unique<ui::HintBubble>();
+    // tight, depth, contour, volume, tube, class, mode, power, supply, iron, footer power
+    std::array<Link, 11> links;
     bool syncing = false;
     std::unique_ptr<SizeRules> sizeRules;
     bool heightSavePending = false, heightSaveAfterDrag = false;

@@ -62,6 +62,7 @@ void GlowstackEditor::setAnimation (bool on)
     renderSpectrum();
     updateAnalysisFlags();
     repaintDirty (composeFrame());
+    updateHint();
     updateTimer();
 }
 

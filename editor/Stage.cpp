@@ -46,6 +46,16 @@ void GlowstackEditor::Stage::paint (juce::Graphics& g)
         e.startTimer (e.stageModel.isAnimating() ? 1000 / 30 : 100);
 }
 
+void GlowstackEditor::Stage::mouseMove (const juce::MouseEvent& e)
+{
+    editor.setHoverRegion (editor.hintRegionAt (e.position));
+}
+
+void GlowstackEditor::Stage::mouseExit (const juce::MouseEvent&)
+{
+    editor.setHoverRegion (-1);
+}
+
 std::vector<juce::Rectangle<int>> GlowstackEditor::composeFrame()
 {
     checkFaceFiles();
@@ -168,7 +178,13 @@ void GlowstackEditor::checkFaceFiles()
     viewSwitch.startTime = 0.0;
     viewSwitch.lastFrameTime = -1.0;
     viewSwitch.fromImage = viewSwitch.toImage = viewSwitch.blendImage = {};
-    // The stage's controls come with their own issue; they are hidden here once they exist.
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &tightKnob, &depthKnob, &presenceKnob, &volumeKnob, tubeSelector.get(), &classToggle, &modeToggle,
+             &powerToggle, supplyLever.get(), ironLever.get() })
+        c->setVisible (false);
+    for (auto* hit : hitAreas())
+        if (hit != nullptr)
+            hit->setVisible (false);
     stage->repaint();
 }
 
