@@ -1,7 +1,10 @@
 // The footer's switches in a live editor: each setting written at once, the animation switched off
-// in the middle of a tube lift and on again, and the oversampling shared between two editors.
+// in the middle of a tube lift and on again, the oversampling shared between two editors, and the
+// bypass clicked at double size.
 #include "state/SettingsStore.h"
+#include "tests/editor/StageControlsFixture.h"
 #include "tests/support/EditorHost.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,42 @@ TEST (SettingsSwitches, AnOversamplingChoiceReachesEveryEditorOnScreen)
     EXPECT_EQ (first.processor->quality.load(), 32);
     EXPECT_EQ (second.processor->quality.load(), 32);
     EXPECT_EQ (settingOnDisk ("quality"), "32x");
+}
+
+TEST (FooterBypass, AClickTurnsThePowerOffAsOneHostGestureWithoutAnUndoEntry)
+{
+    ControlsWindow w (Settings { { "animation", "0" }, { "windowHeight", "1440" } });
+    ASSERT_EQ (w.editor.getHeight(), 1440);
+    ASSERT_EQ (w.value ("power"), 1.0f);
+    const int undoBefore = w.undoCount();
+    const juce::Point<float> dot { 1039.0f, 704.0f };   // the bypass dot's centre, in stage units
+
+    struct Step { bool powerOn; bool dotShown; };
+    for (const auto& s : { Step { false, true }, Step { true, false } })
+    {
+        w.hostView.clear();
+        w.input.click (dot);
+        EXPECT_EQ (w.value ("power"), s.powerOn ? 1.0f : 0.0f);
+        EXPECT_EQ (w.processor.currentSettings().powerOn, s.powerOn);
+        EXPECT_EQ (w.hostView.count ("power", HostView::begin), 1);
+        EXPECT_EQ (w.hostView.count ("power", HostView::end), 1);
+        EXPECT_TRUE (w.hostView.valuesBracketed ("power"));
+        EXPECT_EQ (w.editor.footer->bypassToggle.getToggleState(), ! s.powerOn);
+        EXPECT_EQ (w.editor.powerToggle.getToggleState(), s.powerOn);
+
+        // Longer than the history takes to settle an edit: still no entry.
+        pump (700);
+        EXPECT_EQ (w.undoCount(), undoBefore);
+
+        const auto shot = screenshot (w.editor);
+        saveTestImage (shot.getClippedImage ({ 1800, 1360, 760, 80 }), s.dotShown ? "footer-bypass-on-200" : "footer-bypass-off-200");
+        const auto centre = shot.getPixelAt (2078, 1408).getARGB();
+        if (s.dotShown)
+            EXPECT_EQ (centre, 0xffff8a3du);
+        else
+            EXPECT_NE (centre, 0xffff8a3du);
+        w.input.pause();
+    }
 }
 
 } // namespace
