@@ -46,13 +46,26 @@ void GlowstackEditor::Stage::paint (juce::Graphics& g)
         e.startTimer (e.stageModel.isAnimating() ? 1000 / 30 : 100);
 }
 
+void GlowstackEditor::Stage::mouseMove (const juce::MouseEvent& e)
+{
+    if (editor.isBackdropAt (e.position))
+        editor.lastSkyHover = editor.clock();
+}
+
+// A click on the sky switches the view; a drag that ends there does not.
+void GlowstackEditor::Stage::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mouseWasDraggedSinceMouseDown() && editor.isBackdropAt (e.position))
+        editor.setView (1 - editor.view);
+}
+
 std::vector<juce::Rectangle<int>> GlowstackEditor::composeFrame()
 {
     checkFaceFiles();
     if (faceFilesMissing)
         return {};
-    // The view switch's crossfade comes with the spectrum view; until then a switch shows the live
-    // frame of the target view.
+    if (viewSwitch.active)
+        return composeViewSwitch();
     auto request = composeLiveRequest (view);
     backdrop.addDirtyCells (view == 0 ? faceRenderer.dirtyCells : stripFace.dirtyCells);
     updateVisibleCells (request);
