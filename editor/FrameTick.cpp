@@ -247,8 +247,8 @@ void GlowstackEditor::tick()
     if (stars.meteors.empty())
         starLayer = {};
 
-    // Idle: the view snapshots are kept fresh for the next switch.
-    if (isOnScreen() && animationOn && ! viewSwitch.active && ! fastMotion() && ! liftMotion())
+    // Idle: the view snapshots are kept fresh for the next switch (none without a face to show).
+    if (isOnScreen() && animationOn && ! faceFilesMissing && ! viewSwitch.active && ! fastMotion() && ! liftMotion())
         refreshViewSnapshots (false);
 
     // The response line follows the settings; the spectra run only with the animation.

@@ -20,8 +20,12 @@ const juce::Rectangle<int> wholeCanvas { 0, 0, 2560, 1440 };
 
 } // namespace
 
+// Without a usable face pack the stage shows the reinstall message and no sky: a switch started
+// there would never end, since nothing is composed.
 bool GlowstackEditor::isBackdropAt (juce::Point<float> p)
 {
+    if (faceFilesMissing)
+        return false;
     const int cx = static_cast<int> (std::round (2.0f * p.x));
     const int cy = static_cast<int> (std::round (2.0f * p.y));
     if (view == 1)

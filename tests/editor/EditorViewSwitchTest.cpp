@@ -312,5 +312,33 @@ TEST_F (EditorViewSwitch, IdleRefreshRendersTheStalerSnapshotAndHurriesWhileTheP
     EXPECT_EQ (e->lastSkyHover, hovered);
 }
 
+TEST_F (EditorViewSwitch, WithoutAFacePackTheMessageIsNoSky)
+{
+    // A saved spectrum view, where every point above the strip would be sky.
+    EditorHome home (Settings { { "view", "spectrum" } }, PackSetup::none);
+    ProcessorHost host;
+    EditorWindow window (*host.processor);
+    auto* e = window.editor();
+    ASSERT_TRUE (pollUntil ([&] { return e->faceFilesMissing; }));
+    ASSERT_EQ (e->view, 1);
+    EXPECT_FALSE (e->isBackdropAt ({ 640.0f, 300.0f }));
+
+    auto* peer = e->getPeer();
+    const auto at = peer->getComponent().getLocalPoint (e->stage.get(), juce::Point<float> (640.0f, 300.0f));
+    for (const bool down : { false, true, false })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                down ? juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier)
+                                     : juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    EXPECT_EQ (e->view, 1);
+    EXPECT_FALSE (e->viewSwitch.active);
+
+    // Nor are pictures of a face that cannot be shown kept fresh.
+    e->nextSnapshotTime = -1e9;
+    e->tick();
+    EXPECT_FALSE (e->viewSnapshots[0].isValid());
+}
+
 } // namespace
 } // namespace gstk::test
