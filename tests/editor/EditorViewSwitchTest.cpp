@@ -1,6 +1,7 @@
 // The switch between the amp view and the spectrum view in the live window: clicks on the sky
 // through the window's peer, the crossfade against an injected clock, the setting on disk, and the
 // idle refresh of the pictures the crossfade blends.
+#include "editor/ViewCrossfade.h"
 #include "state/SettingsStore.h"
 #include "tests/support/EditorHost.h"
 #include "tests/support/TestImages.h"
@@ -191,6 +192,58 @@ TEST_F (EditorViewSwitch, AClickOnTheSkyCrossfadesToTheSpectrumViewAndAnotherRet
     EXPECT_FALSE (e->stripFace.output.isValid()) << "the strip's output is let go in the amp view";
     const auto home = s.screenShowing (e->backdrop.toImage());
     EXPECT_LT (differingPixels (home, at0), 200) << "back at the amp view's picture";
+}
+
+// How much the crossfade picture differs from the bare blend of the two snapshots inside area.
+int spriteLight (GlowstackEditor& e, juce::Rectangle<int> area)
+{
+    auto bare = juce::Image (juce::Image::ARGB, 1280, 720, false);
+    blendViewImages (e.viewSwitch.fromImage, e.viewSwitch.toImage, e.viewSwitch.weight, bare);
+    int sum = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = e.viewSwitch.blendImage.getPixelAt (x, y), q = bare.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                   + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum;
+}
+
+TEST_F (EditorViewSwitch, ShipsAndStarsFlyOnOverTheCrossfadeAndFadeOut)
+{
+    SwitchEditor s (Settings {});
+    auto* e = s.editor;
+    s.click ({ 60.0f, 100.0f });
+    ASSERT_TRUE (e->viewSwitch.active);
+    const double start = s.now;
+
+    // A large ship half-way across, high in the sky, and a star in flight.
+    auto& pass = e->ships.passes[0];
+    pass = e->ships.spawn (s.now);
+    pass.start = s.now - pass.duration * 0.5;
+    pass.startY = pass.endY = 200.0f;
+    pass.arc = 0.0f;
+    e->ships.active[0] = true;
+    auto meteor = e->stars.spawn (s.now, 1);
+    meteor.start = s.now - meteor.duration * 0.3;
+    e->stars.meteors = { meteor };
+
+    std::vector<int> light;
+    for (const double at : { 0.05, 0.2, 0.35 })
+    {
+        s.now = start + at;
+        s.frame();
+        ASSERT_TRUE (e->viewSwitch.active);
+        const auto area = e->switchShipSprites[0].result.bounds;
+        ASSERT_FALSE (area.isEmpty()) << at;
+        light.push_back (spriteLight (*e, area));
+        if (at == 0.2)
+            saveTestImage (e->viewSwitch.blendImage, "view-switch-ship-0.2s");
+    }
+    EXPECT_GT (light[0], light[1]);
+    EXPECT_GT (light[1], light[2]);
+    EXPECT_GT (light[2], 0);
 }
 
 TEST_F (EditorViewSwitch, TheStripTheAmpAndDragsDoNotSwitch)
