@@ -246,6 +246,50 @@ TEST_F (EditorViewSwitch, ShipsAndStarsFlyOnOverTheCrossfadeAndFadeOut)
     EXPECT_GT (light[2], 0);
 }
 
+TEST_F (EditorViewSwitch, SnapshotsUpTo3sOldAreReusedAndAClickMidwayRestartsTheCrossfade)
+{
+    SwitchEditor s (Settings {});
+    auto* e = s.editor;
+    e->refreshViewSnapshots (true);
+
+    struct Case { double age; bool rendered; };
+    for (const auto& c : { Case { 2.9, false }, Case { 3.1, true } })
+    {
+        if (e->view != 0)
+        {
+            e->setView (0);
+            s.now += switchEnd;
+            s.frame();
+        }
+        e->snapshotTimes = { s.now - c.age, s.now - 0.5 };
+        const auto amp = e->viewSnapshots[0];
+        s.click ({ 60.0f, 100.0f });
+        ASSERT_TRUE (e->viewSwitch.active) << c.age;
+        EXPECT_EQ (e->snapshotTimes[0] == s.now, c.rendered) << c.age;
+        EXPECT_EQ (e->viewSwitch.fromImage == amp, ! c.rendered) << c.age;
+        EXPECT_TRUE (e->viewSwitch.toImage == e->viewSnapshots[1]) << c.age;
+    }
+
+    // Clicked again half-way: back towards the amp view from the new start, same pictures.
+    const auto spectrum = e->viewSwitch.toImage;
+    s.now += 0.2;
+    s.frame();
+    s.click ({ 640.0f, 300.0f });
+    EXPECT_EQ (e->view, 0);
+    EXPECT_EQ (e->viewSwitch.targetView, 0);
+    EXPECT_EQ (e->viewSwitch.startTime, s.now);
+    EXPECT_TRUE (e->viewSwitch.toImage == spectrum);
+    const double restart = s.now;
+    s.now = restart + 0.2;
+    s.frame();
+    EXPECT_TRUE (e->viewSwitch.active);
+    EXPECT_NEAR (e->viewSwitch.weight, 0.5, 1e-9);
+    s.now = restart + switchEnd;
+    s.frame();
+    EXPECT_FALSE (e->viewSwitch.active);
+    EXPECT_EQ (e->view, 0);
+}
+
 TEST_F (EditorViewSwitch, TheStripTheAmpAndDragsDoNotSwitch)
 {
     SwitchEditor s (Settings {});
