@@ -44,6 +44,7 @@ public:
         void paint (juce::Graphics& g) override;
         void mouseMove (const juce::MouseEvent& e) override;
         void mouseExit (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
 
         GlowstackEditor& editor;
     };
@@ -99,7 +100,8 @@ public:
         static Size constrain (int w, int h) noexcept;
     };
 
-    // The view-switch record; the crossfade itself comes with the spectrum view.
+    // The crossfade between the views: from the amp snapshot to the spectrum snapshot (either way
+    // round), with the blend of the current frame.
     struct ViewSwitch
     {
         bool active = false;
@@ -107,6 +109,7 @@ public:
         double startTime = 0.0;
         double lastFrameTime = -1.0;
         juce::Image fromImage, toImage, blendImage;
+        double progress = 0.0, weight = 0.0; // of the current frame: clamped progress, spectrum weight
     };
 
     static constexpr int shipInterval = 10;   // seconds between ship passes
@@ -166,6 +169,15 @@ public:
     void updateHint();
     void setHoverRegion (int region);
     void noteChanged (int region);
+
+    // The two views and the crossfade between them.
+    void setView (int v);
+    std::vector<juce::Rectangle<int>> composeViewSwitch();
+    void overlaySprite (const SpriteImage& sprite, juce::Rectangle<int> region, bool useAlpha);
+    void renderViewSnapshot (int v);
+    void refreshViewSnapshots (bool force);
+    void restartSky (double t);
+    bool isBackdropAt (juce::Point<float> p);
 
     // The spectrum panel.
     bool pullSpectrumFrames();
