@@ -271,6 +271,10 @@ void GlowstackEditor::tick()
     if (stars.meteors.empty())
         starLayer = {};
 
+    // Idle: the view snapshots are kept fresh for the next switch (none without a face to show).
+    if (isOnScreen() && animationOn && ! faceFilesMissing && ! viewSwitch.active && ! fastMotion() && ! liftMotion())
+        refreshViewSnapshots (false);
+
     // The response line follows the settings; the spectra run only with the animation.
     processorRef.responseAnalyser.request (processorRef.currentSettings(), spectrumSampleRate());
     if (animationOn)

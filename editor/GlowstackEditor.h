@@ -45,6 +45,7 @@ public:
         void paint (juce::Graphics& g) override;
         void mouseMove (const juce::MouseEvent& e) override;
         void mouseExit (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
 
         GlowstackEditor& editor;
     };
@@ -120,7 +121,8 @@ public:
     static constexpr std::array<double, 5> zoomFactors { 0.75, 1.0, 1.25, 1.5, 2.0 };
     static constexpr int firstZoomId = 40;
 
-    // The view-switch record; the crossfade itself comes with the spectrum view.
+    // The crossfade between the views: from the amp snapshot to the spectrum snapshot (either way
+    // round), with the blend of the current frame.
     struct ViewSwitch
     {
         bool active = false;
@@ -128,6 +130,7 @@ public:
         double startTime = 0.0;
         double lastFrameTime = -1.0;
         juce::Image fromImage, toImage, blendImage;
+        double progress = 0.0, weight = 0.0; // of the current frame: clamped progress, spectrum weight
     };
 
     static constexpr int shipInterval = 10;   // seconds between ship passes
@@ -188,6 +191,15 @@ public:
     void updateHint();
     void setHoverRegion (int region);
     void noteChanged (int region);
+
+    // The two views and the crossfade between them.
+    void setView (int v);
+    std::vector<juce::Rectangle<int>> composeViewSwitch();
+    void overlaySprite (const SpriteImage& sprite, juce::Rectangle<int> region, bool useAlpha);
+    void renderViewSnapshot (int v);
+    void refreshViewSnapshots (bool force);
+    void restartSky (double t);
+    bool isBackdropAt (juce::Point<float> p);
 
     // The spectrum panel.
     bool pullSpectrumFrames();

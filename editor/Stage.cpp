@@ -49,6 +49,8 @@ void GlowstackEditor::Stage::paint (juce::Graphics& g)
 void GlowstackEditor::Stage::mouseMove (const juce::MouseEvent& e)
 {
     editor.setHoverRegion (editor.hintRegionAt (e.position));
+    if (editor.isBackdropAt (e.position))
+        editor.lastSkyHover = editor.clock();
 }
 
 void GlowstackEditor::Stage::mouseExit (const juce::MouseEvent&)
@@ -56,13 +58,20 @@ void GlowstackEditor::Stage::mouseExit (const juce::MouseEvent&)
     editor.setHoverRegion (-1);
 }
 
+// A click on the sky switches the view; a drag that ends there does not.
+void GlowstackEditor::Stage::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mouseWasDraggedSinceMouseDown() && editor.isBackdropAt (e.position))
+        editor.setView (1 - editor.view);
+}
+
 std::vector<juce::Rectangle<int>> GlowstackEditor::composeFrame()
 {
     checkFaceFiles();
     if (faceFilesMissing)
         return {};
-    // The view switch's crossfade comes with the spectrum view; until then a switch shows the live
-    // frame of the target view.
+    if (viewSwitch.active)
+        return composeViewSwitch();
     auto request = composeLiveRequest (view);
     backdrop.addDirtyCells (view == 0 ? faceRenderer.dirtyCells : stripFace.dirtyCells);
     updateVisibleCells (request);
