@@ -4,6 +4,8 @@
 
 #include "state/SettingsKeys.h"
 
+#include <cmath>
+
 namespace gstk
 {
 
@@ -46,8 +48,14 @@ void GlowstackEditor::setAnimation (bool on)
     {
         ships.reschedule (now);
         stars.meteors.clear();
+        // A running view switch ends in this frame: its start goes back a whole crossfade, and a
+        // hair more where the subtraction rounds the elapsed time below it.
         if (viewSwitch.active)
+        {
             viewSwitch.startTime = now - 0.4;
+            while (now - viewSwitch.startTime < 0.4)
+                viewSwitch.startTime = std::nextafter (viewSwitch.startTime, -1e300);
+        }
     }
     else
     {

@@ -108,6 +108,23 @@ TEST (SettingsSwitches, AnimationOffMidLiftShowsTheNewTubeAndStopsEverythingThat
     EXPECT_EQ (e.stageModel.liftState, 0);
 }
 
+TEST (SettingsSwitches, AnimationOffDuringAViewSwitchCompletesItAtOnce)
+{
+    OpenEditor o;
+    ASSERT_NE (o.editor, nullptr);
+    auto& e = *o.editor;
+    ASSERT_TRUE (pollUntil ([&] { return e.lastTick > 0.0; }));
+    double now = e.clock();
+    e.clock = [&now] { return now; };
+
+    e.setView (1);
+    ASSERT_TRUE (e.viewSwitch.active);
+    now += 0.1;
+    e.setAnimation (false);
+    EXPECT_FALSE (e.viewSwitch.active);
+    EXPECT_EQ (e.view, 1);
+}
+
 TEST (SettingsSwitches, AnimationOnSchedulesShipsAndStarsAfreshAndRestartsTheCapture)
 {
     OpenEditor o (Settings { { "animation", "0" } });
