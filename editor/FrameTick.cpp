@@ -92,7 +92,8 @@ void GlowstackEditor::updateTimer()
         if (area.width > 0)
         {
             fittedToDisplay = true;
-            if (auto* file = storeFile(); file != nullptr && processorRef.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+            auto* file = storeFile();
+            if (file != nullptr && processorRef.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
                 fullScreen = file->getBoolValue (prefs::keys::fullScreen, prefs::keys::defaultFullScreen)
                              && std::abs (getHeight() - SizeLimits::largestFit (area).height) <= 2;
             const auto size = SizeLimits::fitWithin ({ getWidth(), getHeight() }, area);
@@ -309,13 +310,15 @@ void GlowstackEditor::tick()
     }
 
     // The stand-alone window may enter or leave full screen by itself.
-    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-        if (auto* window = findParentComponentOfClass<juce::ResizableWindow>(); window != nullptr && window->isFullScreen() != fullScreen)
-        {
-            fullScreen = window->isFullScreen();
-            writeSetting (prefs::keys::fullScreen, fullScreen);
-            syncFullScreenButton();
-        }
+    auto* window = processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone
+                       ? findParentComponentOfClass<juce::ResizableWindow>()
+                       : nullptr;
+    if (window != nullptr && window->isFullScreen() != fullScreen)
+    {
+        fullScreen = window->isFullScreen();
+        writeSetting (prefs::keys::fullScreen, fullScreen);
+        syncFullScreenButton();
+    }
 
     if (isStandaloneFullScreen() != letterboxed)
         resized();

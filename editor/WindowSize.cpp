@@ -228,9 +228,12 @@ void GlowstackEditor::setFullScreen (bool on)
 {
     if (on == fullScreen)
         return;
+    auto* peer = getPeer();
+    if (peer == nullptr && getParentComponent() != nullptr)
+        peer = getParentComponent()->getPeer();
     if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
         window->setFullScreen (on);
-    else if (auto* peer = getPeer() != nullptr ? getPeer() : getParentComponent() != nullptr ? getParentComponent()->getPeer() : nullptr)
+    else if (peer != nullptr)
         peer->setFullScreen (on);
 
     fullScreen = on;
