@@ -267,6 +267,7 @@ void GlowstackEditor::tick()
     }
 
     repaintDirty (composeFrame());
+    syncHeader();
 
     // The oversampling choice is shared live between every instance in the process.
     if (auto* file = processorRef.settingsStore != nullptr ? processorRef.settingsStore->file.get() : nullptr)

@@ -1,4 +1,5 @@
 #include "editor/GlowstackEditor.h"
+#include "editor/Header.h"
 #include "editor/StageTarget.h"
 
 #include "appkit/WindowTitle.h"
@@ -55,6 +56,10 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
 
     stage->setBounds (0, 0, designWidth, designHeight);
     addAndMakeVisible (*stage);
+
+    header = std::make_unique<ui::Header> (processorRef);
+    stage->addAndMakeVisible (*header);
+    header->setBounds (0, 0, designWidth, 50);
 
     setWantsKeyboardFocus (true);
 

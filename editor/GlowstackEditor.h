@@ -25,6 +25,11 @@
 namespace gstk
 {
 
+namespace ui
+{
+class Header;
+}
+
 // The plug-in window over one processor. It owns every object of the stage picture, runs the frame
 // loop on the message thread (a timer, and the display's vertical blank while something moves) and
 // switches the processor's drive meter and spectrum capture on only while it is seen. Members are
@@ -99,6 +104,11 @@ public:
     bool fastMotion() const noexcept;
     bool liftMotion() const noexcept;
 
+    // The header bar: the full-screen button in slot 2, the load badge's numbers and the compare
+    // cell and preset slot kept in step with the Workspace.
+    void syncFullScreenButton();
+    void syncHeader();
+
     // The live frame.
     std::vector<juce::Rectangle<int>> composeFrame();
     Backdrop::Request composeLiveRequest (int forView);
@@ -124,6 +134,7 @@ public:
     face::FaceState faceState;
     ProcessorSettings settings;
     std::unique_ptr<Stage> stage;
+    std::unique_ptr<ui::Header> header;
     bool syncing = false;
     bool heightSavePending = false, heightSaveAfterDrag = false;
     double lastSizeChange = 0.0;
