@@ -429,6 +429,104 @@ TEST_F (HeaderActions, DeleteRemovesOnlyThePresetTheMenuNamed)
     EXPECT_EQ (userNames(), (juce::StringArray { "Lead #2", "Lead 2" }));
 }
 
+// The item with that text in a menu on screen.
+juce::AccessibilityHandler* menuItem (const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+            for (auto* child : window->getChildren())
+                if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+                    return handler;
+    return nullptr;
+}
+
+juce::String menuTitles()
+{
+    juce::StringArray titles;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+            for (auto* child : window->getChildren())
+                if (auto* handler = child->getAccessibilityHandler())
+                    titles.add (handler->getTitle() + (handler->getActions().contains (juce::AccessibilityActionType::press) ? "*" : ""));
+    return titles.joinIntoString (" | ");
+}
+
+bool showsMenuItem (const juce::String& text) { return menuItem (text) != nullptr; }
+
+// Pressed as a screen reader would press it.
+bool pressMenuItem (const juce::String& text)
+{
+    auto* handler = menuItem (text);
+    return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::press);
+}
+
+// The menu names the preset when it opens; a load while it is open does not move Delete.
+TEST_F (HeaderActions, TheOpenMenuDeletesThePresetItNamed)
+{
+    writePreset ("Lead #2", "depth = 3.00\n");
+    writePreset ("Lead 2", "depth = 4.00\n");
+    ASSERT_TRUE (workspace().loadUserPreset ("Lead #2"));
+    header->refresh();
+
+    Access::showPresetMenuAt (*header, header->productHeader.presetSlot.nameItem);
+    ASSERT_TRUE (pollUntil ([] { return showsMenuItem ("Save as..."); })) << "the menu opens";
+    pump (100);
+    ASSERT_TRUE (workspace().loadUserPreset ("Lead 2"));
+    const int count = workspace().changeCount.load();
+    ASSERT_TRUE (pressMenuItem ("Delete \"Lead #2\"")) << menuTitles();
+    ASSERT_TRUE (pollUntil ([] { return ! showsMenuItem ("Save as..."); }));
+    pump (50);
+    EXPECT_EQ (userNames(), juce::StringArray { "Lead 2" });
+    EXPECT_EQ (workspace().changeCount.load(), count + 1);
+}
+
+// A menu or dialog that answers after the header is gone changes nothing.
+TEST_F (HeaderActions, AnswersAfterTheHeaderIsGoneAreDropped)
+{
+    workspace().loadFactoryPreset (1);
+
+    // The preset menu goes with its anchor.
+    Access::showPresetMenuAt (*header, header->productHeader.presetSlot.nameItem);
+    ASSERT_TRUE (pollUntil ([] { return showsMenuItem ("Save as..."); }));
+    header.reset();
+    pump (200);
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (50);
+    EXPECT_EQ (workspace().presetName(), juce::String (factoryName (1)));
+
+    // The save dialog stays up; its Save then writes nothing.
+    makeHeader();
+    Access::presetMenuResult (*header, presetmenu::saveAsId, {}, {});
+    auto* dialog = modalAlert();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Orphan");
+    header.reset();
+    dialog->exitModalState (1);
+    ASSERT_TRUE (pollUntil ([] { return modalAlert() == nullptr; }));
+    pump (50);
+    EXPECT_TRUE (userNames().isEmpty());
+
+    // The gear menu: its result reaches the caller while the header lives, and only then.
+    makeHeader();
+    std::vector<int> results;
+    juce::PopupMenu gear;
+    gear.addItem (40, "75 %");
+    header->showGearMenu (gear, [&results] (int id) { results.push_back (id); });
+    ASSERT_TRUE (pollUntil ([] { return showsMenuItem ("75 %"); }));
+    ASSERT_TRUE (pressMenuItem ("75 %"));
+    ASSERT_TRUE (pollUntil ([&results] { return ! results.empty(); }));
+    EXPECT_EQ (results, std::vector<int> { 40 });
+
+    header->showGearMenu (gear, [&results] (int id) { results.push_back (id); });
+    ASSERT_TRUE (pollUntil ([] { return showsMenuItem ("75 %"); }));
+    header.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (200);
+    EXPECT_EQ (results, std::vector<int> { 40 });
+}
+
 // The real menu and dialog under the real pointer and keyboard, with xdotool.
 class HeaderRoundTrip : public ::testing::Test
 {

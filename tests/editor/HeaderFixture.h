@@ -62,6 +62,9 @@ public:
         if (! owner.isOnDesktop())
             owner.addToDesktop (0);
         owner.setVisible (true);
+        // An open menu closes itself while none of the program's windows has the focus.
+        owner.toFront (true);
+        pollUntil ([this] { return owner.getPeer() != nullptr && owner.getPeer()->isFocused(); }, 1000);
     }
 
     Workspace& workspace() { return *host.processor->workspace; }

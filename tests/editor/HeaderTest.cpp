@@ -415,6 +415,67 @@ TEST_F (HeaderInEditor, LoadPanelGoesWithTheEditor)
     window.reset();
 }
 
+// The editor's full-screen state decides which button slot 2 shows, in a standalone window only.
+TEST_F (HeaderInEditor, SlotTwoFollowsTheEditorsFullScreenState)
+{
+    EditorHome home ({}, PackSetup::none);
+    struct Case
+    {
+        AudioProcessor::WrapperType type;
+        bool expectLeaveButton;
+    };
+    for (const auto& c : { Case { AudioProcessor::wrapperType_Standalone, true }, Case { AudioProcessor::wrapperType_VST3, false } })
+    {
+        const auto processor = makeAs<GlowstackProcessor> (c.type);
+        EditorWindow window (*processor);
+        auto* editor = window.editor();
+        ASSERT_NE (editor, nullptr);
+        auto& bar = *editor->header;
+        juce::Component* const resting = c.type == AudioProcessor::wrapperType_Standalone ? &bar.fullScreenButton : nullptr;
+        EXPECT_EQ (bar.productHeader.slot (2).component, resting);
+
+        editor->fullScreen = true;
+        editor->syncFullScreenButton();
+        EXPECT_EQ (bar.fullScreenShown, c.expectLeaveButton);
+        EXPECT_EQ (bar.productHeader.slot (2).component, c.expectLeaveButton ? &bar.leaveFullScreenButton : nullptr);
+
+        editor->fullScreen = false;
+        editor->syncFullScreenButton();
+        EXPECT_FALSE (bar.fullScreenShown);
+        EXPECT_EQ (bar.productHeader.slot (2).component, resting);
+    }
+}
+
+// Each frame puts the load numbers into the badge and refreshes the bar after a change made
+// elsewhere (a key, a host-state load, the Workspace's own timer).
+TEST_F (HeaderInEditor, TheFrameKeepsTheHeaderInStep)
+{
+    EditorHome home ({}, PackSetup::none);
+    ProcessorHost host;
+    EditorWindow window (*host.processor);
+    auto* editor = window.editor();
+    ASSERT_NE (editor, nullptr);
+    auto& bar = *editor->header;
+
+    host.processor->workspace->loadFactoryPreset (3);
+    host.processor->loadPercent = 12.34f;
+    editor->tick();
+    EXPECT_EQ (bar.productHeader.presetSlot.model().currentName, factoryPresets()[3].preset.name);
+    EXPECT_EQ (bar.shownChangeCount, host.processor->workspace->changeCount.load());
+    EXPECT_EQ (bar.perfBadge.latencySamples, host.processor->preparedLatency.load());
+    EXPECT_EQ (bar.perfBadge.latencySamples, 31);
+    EXPECT_FLOAT_EQ (bar.perfBadge.latencyMs, 31.0f * 1000.0f / 48000.0f);
+    EXPECT_FLOAT_EQ (bar.perfBadge.loadPercent, 12.34f);
+    EXPECT_EQ (bar.shownLoadTenths, 123);
+
+    // An edit that makes the preset modified shows its dot at the next frame.
+    auto* depth = host.processor->parameters.getParameter ("depth");
+    depth->setValueNotifyingHost (depth->getValue() < 0.5f ? 0.9f : 0.1f);
+    editor->tick();
+    EXPECT_TRUE (bar.shownModified);
+    EXPECT_TRUE (bar.productHeader.presetSlot.model().modified);
+}
+
 TEST_F (HeaderInEditor, PicturesAtHundredAndTwoHundredPercent)
 {
     for (const int height : { 720, 1440 })
