@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -421,6 +422,13 @@ TEST_F (HeaderActions, DeleteRemovesOnlyThePresetTheMenuNamed)
         EXPECT_EQ (userNames(), expected) << c.name;
         EXPECT_EQ (workspace().changeCount.load(), count + 1) << c.name;
     }
+
+    // The state still names the deleted preset; its Delete is off now that no file lists it.
+    const auto lines = describe (Access::presetMenu (*header));
+    EXPECT_NE (std::find (lines.begin(), lines.end(), "3 Delete \"Lead #2\" (off)"), lines.end());
+    ASSERT_TRUE (workspace().loadUserPreset ("Lead 2"));
+    const auto listed = describe (Access::presetMenu (*header));
+    EXPECT_NE (std::find (listed.begin(), listed.end(), "3 Delete \"Lead 2\""), listed.end());
 
     // A factory preset names no file: nothing goes.
     writePreset ("Lead #2", "depth = 3.00\n");
