@@ -65,8 +65,9 @@ TEST_F (HeaderTest, WrapperNameTellsEveryKnownTypeAndNothingElse)
         { AudioProcessor::wrapperType_VST3, "VST3" },           { AudioProcessor::wrapperType_AudioUnit, "AU" },
         { AudioProcessor::wrapperType_AudioUnitv3, "AUv3" },    { AudioProcessor::wrapperType_AAX, "AAX" },
         { AudioProcessor::wrapperType_Standalone, "Standalone" }, { AudioProcessor::wrapperType_Unity, "Unity" },
-        { AudioProcessor::wrapperType_LV2, "LV2" },             { 9, "" },
-        { 42, "" },                                             { -1, "" },
+        { AudioProcessor::wrapperType_LV2, "LV2" },
+        // Types a newer wrapper could announce; beyond 15 the enum cannot hold a value at all.
+        { 9, "" },                                              { 15, "" },
     };
     for (const auto& c : cases)
     {
