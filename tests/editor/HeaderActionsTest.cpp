@@ -190,6 +190,7 @@ TEST_F (HeaderActions, EachMenuIdDoesItsOneThingAndRefreshes)
         workspace().loadFactoryPreset (0);
         header->refresh();
         workspace().loadFactoryPreset (1);
+        setPlain ("depth", 9.1f);   // modified: a load still goes ahead without a question
         Access::presetMenuResult (*header, c.id, names, {});
         EXPECT_EQ (workspace().presetName(), c.presetAfter) << c.id;
         EXPECT_EQ (slotName(), juce::String (c.refreshed ? c.presetAfter : juce::String (factoryName (0)))) << c.id;
@@ -292,6 +293,14 @@ TEST_F (HeaderActions, OpenGestureHoldsRegistersAndArrows)
 
     cell.onSelect (2);
     EXPECT_EQ (history.activeRegister(), 2) << "free again";
+
+    // The arrows step through the order the slot shows: from the first Clean preset to the next.
+    workspace().loadFactoryPreset (0);
+    header->refresh();
+    slot.onStep (presetmenu::step (header->productHeader.presetSlot.model(), 1));
+    EXPECT_EQ (workspace().presetName(), juce::String (factoryName (1)));
+    slot.onStep (presetmenu::step (header->productHeader.presetSlot.model(), -1));
+    EXPECT_EQ (workspace().presetName(), juce::String (factoryName (0)));
 }
 
 TEST_F (HeaderActions, APresetThatFailsToLoadIsReportedWithItsName)
