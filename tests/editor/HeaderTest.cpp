@@ -8,6 +8,7 @@
 #include "tests/support/TestImages.h"
 
 #include <X11/Xlib.h>
+#undef KeyPress   // X11's event number, not juce::KeyPress
 
 namespace gstk::test
 {
@@ -475,6 +476,65 @@ TEST_F (HeaderInEditor, TheFrameKeepsTheHeaderInStep)
     editor->tick();
     EXPECT_TRUE (bar.shownModified);
     EXPECT_TRUE (bar.productHeader.presetSlot.model().modified);
+}
+
+// Keys reach the registers through the compare cell, and the bar shows what each key did at once,
+// not a frame later. The keys are handed to the editor directly, with no frame in between.
+TEST_F (HeaderInEditor, TheDigitKeysPickTheRegistersAndTheBarFollowsEveryKey)
+{
+    EditorHome home ({}, PackSetup::none);
+    ProcessorHost host;
+    EditorWindow window (*host.processor);
+    auto* editor = window.editor();
+    ASSERT_NE (editor, nullptr);
+    auto& workspace = *host.processor->workspace;
+    auto& cell = editor->header->productHeader.compareCell;
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress key;
+        bool handled;
+        int activeAfter;
+    };
+    const Case cases[] {
+        { "3", juce::KeyPress ('3'), true, 2 },
+        { "1", juce::KeyPress ('1'), true, 0 },
+        { "4", juce::KeyPress ('4'), true, 3 },
+        { "2", juce::KeyPress ('2'), true, 1 },
+        { "5: no fifth register", juce::KeyPress ('5'), false, 1 },
+        { "0", juce::KeyPress ('0'), false, 1 },
+        { "Shift+3", juce::KeyPress ('3', juce::ModifierKeys (shift), 0), false, 1 },
+        { "Ctrl+3", juce::KeyPress ('3', juce::ModifierKeys (ctrl), 0), false, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (editor->keyPressed (c.key), c.handled) << c.name;
+        EXPECT_EQ (workspace.history.activeRegister(), c.activeAfter) << c.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (cell.registerButtons[(size_t) i]->getToggleState(), i == c.activeAfter) << c.name << ": button " << i;
+    }
+
+    // While a control is dragged the key is taken but the register stays.
+    workspace.beginGesture ("Depth");
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('3')));
+    EXPECT_EQ (workspace.history.activeRegister(), 1);
+    workspace.endGesture();
+
+    // Undo and redo by key: the arrows and the preset slot follow at once.
+    workspace.loadFactoryPreset (2);
+    editor->header->refresh();
+    ASSERT_TRUE (cell.undoArrow.isEnabled());
+    ASSERT_FALSE (cell.redoArrow.isEnabled());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys (ctrl), 0)));
+    EXPECT_FALSE (cell.undoArrow.isEnabled());
+    EXPECT_TRUE (cell.redoArrow.isEnabled());
+    EXPECT_NE (editor->header->productHeader.presetSlot.model().currentName, factoryPresets()[2].preset.name);
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('Z', juce::ModifierKeys (ctrl | shift), 0)));
+    EXPECT_TRUE (cell.undoArrow.isEnabled());
+    EXPECT_FALSE (cell.redoArrow.isEnabled());
+    EXPECT_EQ (editor->header->productHeader.presetSlot.model().currentName, factoryPresets()[2].preset.name);
 }
 
 TEST_F (HeaderInEditor, PicturesAtHundredAndTwoHundredPercent)
