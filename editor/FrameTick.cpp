@@ -297,6 +297,7 @@ void GlowstackEditor::tick()
 
     repaintDirty (composeFrame());
     updateHint();
+    syncHeader();
 
     // The oversampling choice is shared live between every instance in the process.
     if (auto* file = storeFile())

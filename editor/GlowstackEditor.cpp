@@ -1,4 +1,5 @@
 #include "editor/GlowstackEditor.h"
+#include "editor/Header.h"
 #include "editor/StageTarget.h"
 
 #include "appkit/WindowTitle.h"
@@ -91,6 +92,10 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     hint->setInterceptsMouseClicks (false, false);
     stage->addChildComponent (*hint);
 
+    header = std::make_unique<ui::Header> (processorRef);
+    stage->addAndMakeVisible (*header);
+    header->setBounds (0, 0, designWidth, 50);
+
     setWantsKeyboardFocus (true);
 
     auto* file = processorRef.settingsStore != nullptr ? processorRef.settingsStore->file.get() : nullptr;
@@ -142,6 +147,14 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     footer->onOversampling = [this] (int factor) { setQuality (factor); };
     footer->responseToggle.setToggleState (responseLine, juce::dontSendNotification);
     footer->onResponse = [this] (bool on) { setResponseLine (on); };
+
+    header->onFullScreen = [this] { setFullScreen (! fullScreen); };
+    header->onSettings = [this] {
+        header->showGearMenu (buildZoomMenu(), [safe = juce::Component::SafePointer<GlowstackEditor> (this)] (int id) {
+            if (safe != nullptr)
+                safe->applyZoom (id);
+        });
+    };
 
     // The stand-alone window comes back in full screen once it is on the desktop.
     if (file != nullptr && file->getBoolValue (prefs::keys::fullScreen, prefs::keys::defaultFullScreen)

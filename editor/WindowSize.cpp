@@ -1,6 +1,7 @@
 // The window's size: the 16:9 size rules, fitting into the display, the zoom steps, full screen with
 // its letterboxed layout, and the remembered height.
 #include "editor/GlowstackEditor.h"
+#include "editor/Header.h"
 
 #include "stage/FaceImage.h"
 #include "stage/FacePack.h"
@@ -24,6 +25,7 @@ bool isStandalone (const juce::AudioProcessor& p) noexcept
 }
 
 const juce::Rectangle<int> footerDesignBounds { 0, 688, 1280, 32 };
+const juce::Rectangle<int> headerDesignBounds { 0, 0, 1280, 50 };
 
 } // namespace
 
@@ -122,6 +124,8 @@ void GlowstackEditor::resized()
     {
         stage->setTransform (juce::AffineTransform::scale (fitted).translated (ox, oy));
         // The bars span the screen's top and bottom edges, outside the stage.
+        header->setTransform (juce::AffineTransform::scale (fitted).translated (ox, 0.0f));
+        header->setBounds (headerDesignBounds);
         footer->setTransform (juce::AffineTransform::scale (fitted).translated (ox, h - 32.0f * fitted));
         footer->setBounds (0, 0, 1280, 32);
         lastSetSize = { getWidth(), getHeight() };
@@ -151,6 +155,7 @@ void GlowstackEditor::setLetterboxed (bool on)
     if (on)
     {
         addAndMakeVisible (*footer);
+        addAndMakeVisible (*header);
         marginSky = {};
         juce::MemoryBlock bytes;
         if (face::loadFaceFile (face::sharedFaceId, "sky_a.webp", bytes))
@@ -159,8 +164,11 @@ void GlowstackEditor::setLetterboxed (bool on)
     else
     {
         footer->setTransform ({});
+        header->setTransform ({});
         stage->addAndMakeVisible (*footer);
+        stage->addAndMakeVisible (*header);
         footer->setBounds (footerDesignBounds);
+        header->setBounds (headerDesignBounds);
         marginSky = {};
     }
 
@@ -286,12 +294,6 @@ void GlowstackEditor::saveWindowHeight()
     writeSetting (prefs::keys::windowHeight, h);
     lastSetSize = { getWidth(), getHeight() };
     heightSavePending = heightSaveAfterDrag = false;
-}
-
-void GlowstackEditor::syncFullScreenButton()
-{
-    // Slot 2 of the header shows the button that leaves full screen while in it, else the one
-    // that enters it; the header follows fullScreen here.
 }
 
 } // namespace gstk
