@@ -1,5 +1,6 @@
 // Full screen: a stand-alone editor in its document window, letterboxed between sky margins, and
 // a plug-in's window that only counts as full screen when it was left at the display's size.
+#include "editor/Header.h"
 #include "stage/FaceImage.h"
 #include "stage/FacePack.h"
 #include "state/SettingsStore.h"
@@ -115,9 +116,12 @@ TEST (FullScreen, TheStandaloneWindowGoesLetterboxedWithSkyMarginsAndComesBack)
         ASSERT_NE (e, nullptr);
         ASSERT_TRUE (pollUntil ([&] { return e->fittedToDisplay; }));
         ASSERT_EQ (w.window->getTitleBarHeight(), 26);
+        auto& header = *e->header;
+        ASSERT_EQ (header.productHeader.slot (2).component, &header.fullScreenButton);
 
-        e->setFullScreen (true);
+        header.fullScreenButton.triggerClick();
         ASSERT_TRUE (pollUntil ([&] { return w.window->isFullScreen() && e->letterboxed; })) << c.name;
+        EXPECT_EQ (header.productHeader.slot (2).component, &header.leaveFullScreenButton) << c.name;
         EXPECT_TRUE (e->fullScreen);
         EXPECT_EQ (settingOnDisk ("fullScreen"), "1") << c.name;
         EXPECT_EQ (w.window->getTitleBarHeight(), 0) << c.name;
@@ -133,7 +137,12 @@ TEST (FullScreen, TheStandaloneWindowGoesLetterboxedWithSkyMarginsAndComesBack)
         EXPECT_NEAR (stage.getY(), 60.0f, 0.01f);
         EXPECT_NEAR (stage.getBottom(), 1138.875f, 0.01f);
         EXPECT_EQ (e->footer->getParentComponent(), e);
+        EXPECT_EQ (header.getParentComponent(), e);
         EXPECT_TRUE (e->footer->letterboxed);
+        const auto top = header.getBounds().toFloat().transformedBy (header.getTransform());
+        EXPECT_NEAR (top.getY(), 0.0f, 0.01f);
+        EXPECT_NEAR (top.getWidth(), 1918.0f, 0.01f);
+        EXPECT_NEAR (top.getHeight(), 50.0f * 1918.0f / 1280.0f, 0.01f);
         const auto bar = e->footer->getBounds().toFloat().transformedBy (e->footer->getTransform());
         EXPECT_NEAR (bar.getBottom(), 1198.0f, 0.01f);
         EXPECT_NEAR (bar.getWidth(), 1918.0f, 0.01f);
@@ -157,8 +166,11 @@ TEST (FullScreen, TheStandaloneWindowGoesLetterboxedWithSkyMarginsAndComesBack)
         }
         EXPECT_EQ (shot.getPixelAt (100, 1190).getARGB(), 0xff0b0b11u) << c.name;
 
-        e->setFullScreen (false);
+        header.leaveFullScreenButton.triggerClick();
         ASSERT_TRUE (pollUntil ([&] { return ! w.window->isFullScreen() && ! e->letterboxed; })) << c.name;
+        EXPECT_EQ (header.productHeader.slot (2).component, &header.fullScreenButton) << c.name;
+        EXPECT_EQ (header.getParentComponent(), e->stage.get());
+        EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (0, 0, 1280, 50));
         EXPECT_EQ (w.window->getTitleBarHeight(), 26) << c.name;
         EXPECT_EQ (e->savedTitleBarHeight, 0);
         EXPECT_EQ (settingOnDisk ("fullScreen"), "0") << c.name;
@@ -189,6 +201,7 @@ TEST (FullScreen, LeavingByTheWindowItselfIsFollowedInTheNextFrame)
     EXPECT_FALSE (e->letterboxed);
     EXPECT_EQ (settingOnDisk ("fullScreen"), "0");
     EXPECT_EQ (w.window->getTitleBarHeight(), 26);
+    EXPECT_EQ (e->header->productHeader.slot (2).component, &e->header->fullScreenButton);
 }
 
 TEST (FullScreen, AZoomStepLeavesTheStandaloneFullScreenForItsSize)

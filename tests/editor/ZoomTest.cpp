@@ -1,4 +1,5 @@
 // The header's zoom steps on the screen this program runs on (built once per screen size).
+#include "editor/Header.h"
 #include "state/SettingsStore.h"
 #include "tests/support/EditorHost.h"
 
@@ -43,6 +44,18 @@ std::vector<Item> itemsOf (const juce::PopupMenu& menu)
         items.push_back ({ i.text, i.itemID, i.isEnabled, i.isTicked, i.isSectionHeader });
     }
     return items;
+}
+
+// The item with that text in a menu on screen, pressed as a screen reader presses it.
+bool pressMenuItem (const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+            for (auto* child : window->getChildren())
+                if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+                    return handler->getActions().invoke (juce::AccessibilityActionType::press);
+    return false;
 }
 
 class Zoom : public ::testing::Test
@@ -110,6 +123,22 @@ TEST_F (Zoom, AStepResizesAndSavesTheHeightAtOnce)
         editor->applyZoom (id);
         EXPECT_EQ (editor->getHeight(), 720) << id;
     }
+}
+
+TEST_F (Zoom, TheSettingsButtonOpensTheStepsAndAppliesTheOneChosen)
+{
+    editor->header->gearButton.triggerClick();
+    ASSERT_TRUE (pollUntil ([] { return pressMenuItem ("125 %"); }));
+    ASSERT_TRUE (pollUntil ([this] { return editor->getHeight() == 900; }));
+    EXPECT_EQ (editor->getWidth(), 1600);
+    EXPECT_EQ (host.processor->editorHeight.load(), 900);
+
+    // Dismissed, the menu changes nothing.
+    editor->header->gearButton.triggerClick();
+    pump (200);
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (200);
+    EXPECT_EQ (editor->getHeight(), 900);
 }
 
 } // namespace
