@@ -175,6 +175,7 @@ public:
     // The live frame.
     std::vector<juce::Rectangle<int>> composeFrame();
     Backdrop::Request composeLiveRequest (int forView);
+    void setAmpFaceFields (Backdrop::Request& r);
     void updateVisibleCells (const Backdrop::Request& request);
     void checkFaceFiles();
     const std::vector<uint8_t>& currentSilhouetteMask();

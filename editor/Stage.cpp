@@ -98,6 +98,20 @@ StripFace::Values GlowstackEditor::stripValues() const
     return v;
 }
 
+// The amp face's part of a backdrop request: its mask, its key and the frames of its lifts.
+void GlowstackEditor::setAmpFaceFields (Backdrop::Request& r)
+{
+    r.faceMask = &currentSilhouetteMask();
+    r.faceKey = face::faceKeyOf (faceState);
+    r.supplySize = faceState.supplySize;
+    r.ironSize = faceState.ironSize;
+    r.liftFrame = faceState.liftFrame;
+    r.supplySwapFrame = faceState.supplyLiftFrame;
+    r.ironSwapFrame = faceState.ironLiftFrame;
+    r.spectrumFade = face::liftFade (faceState.liftFrame);
+    r.skyBottom = 1180;
+}
+
 Backdrop::Request GlowstackEditor::composeLiveRequest (int forView)
 {
     Backdrop::Request r;
@@ -109,15 +123,7 @@ Backdrop::Request GlowstackEditor::composeLiveRequest (int forView)
     if (forView == 0)
     {
         r.face = &faceRenderer.render (faceState);
-        r.faceMask = &currentSilhouetteMask();
-        r.faceKey = face::faceKeyOf (faceState);
-        r.supplySize = faceState.supplySize;
-        r.ironSize = faceState.ironSize;
-        r.liftFrame = faceState.liftFrame;
-        r.supplySwapFrame = faceState.supplyLiftFrame;
-        r.ironSwapFrame = faceState.ironLiftFrame;
-        r.spectrumFade = face::liftFade (faceState.liftFrame);
-        r.skyBottom = 1180;
+        setAmpFaceFields (r);
     }
     else
     {

@@ -48,15 +48,7 @@ void GlowstackEditor::renderViewSnapshot (int v)
             halved = face::halveImage (rendered);
             r.face = &halved;
         }
-        r.faceMask = &currentSilhouetteMask();
-        r.faceKey = face::faceKeyOf (faceState);
-        r.supplySize = faceState.supplySize;
-        r.ironSize = faceState.ironSize;
-        r.liftFrame = faceState.liftFrame;
-        r.supplySwapFrame = faceState.supplyLiftFrame;
-        r.ironSwapFrame = faceState.ironLiftFrame;
-        r.spectrumFade = face::liftFade (faceState.liftFrame);
-        r.skyBottom = 1180;
+        setAmpFaceFields (r);
     }
 
     switchBackdrop.fullRedraw = true;
