@@ -114,14 +114,7 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     settings = processorRef.currentSettings();
     if (file != nullptr)
         animationOn = file->getBoolValue (prefs::keys::animation, prefs::keys::defaultAnimation);
-    const uint8_t wantPaused = animationOn ? 0 : 1;
-    if (stageModel.paused != wantPaused)
-    {
-        stageModel.paused = wantPaused;
-        stageModel.snapTo (stageModel.target, now);
-        stageModel.flickerAge = 0.0;
-        stageModel.flickerLeft = stageModel.flickerRight = 1.0f;
-    }
+    pauseStageModel (! animationOn, now);
     stageModel.reload (stageTargetFor (processorRef.currentSettings()), now);
 
     if (file != nullptr)

@@ -235,6 +235,7 @@ public:
     juce::PropertiesFile* storeFile() const noexcept; // null without a settings file
     void writeSetting (const char* key, const juce::var& value); // written and saved at once
     void setAnimation (bool on);
+    void pauseStageModel (bool paused, double now);
     void setResponseLine (bool on);
     void setQuality (int factor);
 

@@ -23,6 +23,20 @@ void GlowstackEditor::writeSetting (const char* key, const juce::var& value)
     }
 }
 
+// A paused model jumps to its target and its heaters stop flickering; a running one starts from
+// where it stands, settled.
+void GlowstackEditor::pauseStageModel (bool paused, double now)
+{
+    const uint8_t wantPaused = paused ? 1 : 0;
+    if (stageModel.paused != wantPaused)
+    {
+        stageModel.paused = wantPaused;
+        stageModel.snapTo (stageModel.target, now);
+        stageModel.flickerAge = 0.0;
+        stageModel.flickerLeft = stageModel.flickerRight = 1.0f;
+    }
+}
+
 void GlowstackEditor::setAnimation (bool on)
 {
     footer->animationToggle.setToggleState (on, juce::dontSendNotification);
@@ -33,14 +47,7 @@ void GlowstackEditor::setAnimation (bool on)
 
     // Lifts, swaps and warm-ups jump to where they were going, and start settled when switched on.
     double now = clock();
-    const uint8_t wantPaused = on ? 0 : 1;
-    if (stageModel.paused != wantPaused)
-    {
-        stageModel.paused = wantPaused;
-        stageModel.snapTo (stageModel.target, now);
-        stageModel.flickerAge = 0.0;
-        stageModel.flickerLeft = stageModel.flickerRight = 1.0f;
-    }
+    pauseStageModel (! on, now);
     analyserIn->reset();
     analyserOut->reset();
 
