@@ -2,6 +2,7 @@
 // does: the call table of clap.gui with its refusals, the sizes, and the picture on the screen.
 #include "tests/hosts/ClapTestHost.h"
 #include "tests/support/FacePackHome.h"
+#include "tests/support/ReferencePicture.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/WindowPixels.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <thread>
 
@@ -115,19 +117,6 @@ double hostShare (const juce::Image& image)
         for (int x = 0; x < image.getWidth(); ++x)
             count += image.getPixelAt (x, y).getARGB() == (0xff000000u | hostBackground) ? 1 : 0;
     return static_cast<double> (count) / (image.getWidth() * image.getHeight());
-}
-
-// The editor's stage, as far as it can be told from its colours: dark night sky at the top left,
-// the amp's dark front panel low in the middle, and well over half of the picture not black.
-bool showsTheStage (const juce::Image& shot)
-{
-    if (! shot.isValid() || hostShare (shot) > 0.0)
-        return false;
-    int lit = 0, samples = 0;
-    for (int y = 0; y < shot.getHeight(); y += 8)
-        for (int x = 0; x < shot.getWidth(); x += 8, ++samples)
-            lit += (shot.getPixelAt (x, y).getARGB() & 0xffffffu) != 0 ? 1 : 0;
-    return shot.getPixelAt (10, 60).getBrightness() < 0.3f && lit > samples / 2;
 }
 
 struct Size
@@ -368,18 +357,26 @@ struct LoopCase
 };
 const LoopCase loopCases[] { { "fd", true, false }, { "timer", false, true } };
 
-// Pumps until the host window shows the stage, at most 2 s.
-bool waitForStage (ClapInstance& instance, const TestHost& host, const HostWindow& window, juce::Image& shot,
-                   Size size = { 1280, 720 })
+// Pumps the host's loop until its window shows the reference picture, at most 2 s from the call.
+testing::AssertionResult showsReference (ClapInstance& instance, const TestHost& host, const HostWindow& window,
+                                         const char* reference, const juce::String& label,
+                                         juce::Image* shown = nullptr)
 {
-    for (int i = 0; i < 40; ++i)
+    const auto picture = gstk::test::loadReferencePicture (reference);
+    if (! picture.isValid())
+        return testing::AssertionFailure() << "no reference picture " << reference;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    juce::Image shot;
+    do
     {
         instance.pump (host, 50);
-        shot = window.screenshot (static_cast<int> (size.width), static_cast<int> (size.height));
-        if (showsTheStage (shot))
-            return true;
-    }
-    return false;
+        shot = window.screenshot (picture.getWidth(), picture.getHeight());
+        if (shown != nullptr)
+            *shown = shot;
+        if (gstk::test::compareWithReference (shot, picture).matches())
+            return testing::AssertionSuccess();
+    } while (std::chrono::steady_clock::now() < end);
+    return gstk::test::matchesReference (shot, reference, label);
 }
 
 TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
@@ -405,9 +402,15 @@ TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
             ASSERT_TRUE (gui->show (instance.plugin));
 
             juce::Image shot;
-            EXPECT_TRUE (waitForStage (instance, host, window, shot)) << "host share " << hostShare (shot);
+            EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", loop.name, &shot));
             if (round == 0)
+            {
                 gstk::test::saveTestImage (shot, juce::String ("clap-editor-") + loop.name);
+                EXPECT_FALSE (gstk::test::compareWithReference (
+                                  shot, gstk::test::loadReferencePicture ("single-ended-1280x720"))
+                                  .matches())
+                    << "the comparison tells the two amp classes apart";
+            }
             EXPECT_EQ (window.childMapState(), IsViewable);
 
             ASSERT_TRUE (gui->hide (instance.plugin));
@@ -416,7 +419,7 @@ TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
             EXPECT_EQ (hostShare (window.screenshot (1280, 720)), 1.0) << "hidden: only the host's window is seen";
 
             ASSERT_TRUE (gui->show (instance.plugin));
-            EXPECT_TRUE (waitForStage (instance, host, window, shot)) << "shown again";
+            EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", juce::String (loop.name) + "-shown-again"));
 
             gui->destroy (instance.plugin);
             instance.pump (host, 50);
@@ -589,9 +592,8 @@ TEST_F (ClapGui, TwoEditorsAndTheDrivingInstanceGoesFirst)
     EXPECT_FALSE (firstHost.fdRegistry->fds.empty());
     EXPECT_TRUE (secondHost.fdRegistry->fds.empty()) << "one host drives the loop";
 
-    juce::Image shot;
-    EXPECT_TRUE (waitForStage (*first, firstHost, firstWindow, shot, half));
-    EXPECT_TRUE (waitForStage (*first, firstHost, secondWindow, shot, half));
+    EXPECT_TRUE (showsReference (*first, firstHost, firstWindow, "face-960x540", "first-of-two"));
+    EXPECT_TRUE (showsReference (*first, firstHost, secondWindow, "face-960x540", "second-of-two"));
 
     first.reset();
     ASSERT_FALSE (secondHost.fdRegistry->fds.empty()) << "the loop moved to the other host";
@@ -599,7 +601,9 @@ TEST_F (ClapGui, TwoEditorsAndTheDrivingInstanceGoesFirst)
     second.pump (secondHost, 100);
     EXPECT_EQ (hostShare (secondWindow.screenshot (960, 540)), 1.0);
     ASSERT_TRUE (second.gui->show (second.plugin));
-    EXPECT_TRUE (waitForStage (second, secondHost, secondWindow, shot, half)) << "the other editor still paints";
+    juce::Image shot;
+    EXPECT_TRUE (showsReference (second, secondHost, secondWindow, "face-960x540", "second-alone", &shot))
+        << "the other editor still paints";
     gstk::test::saveTestImage (shot, "clap-editor-960x540-alone");
     second.gui->destroy (second.plugin);
 }
