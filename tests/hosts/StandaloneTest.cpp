@@ -1,0 +1,222 @@
+// The built standalone application run as a person runs it: a process of its own on the test's X
+// server, with a home of its own whose settings and face pack are in place before it starts.
+#include "tests/support/ModuleHome.h"
+#include "tests/support/ReferencePicture.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/WindowPixels.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace
+{
+
+constexpr const char* windowName = "Kestrune Glowstack";
+
+// Polls done() every 20 ms until it holds, at most timeoutMs.
+bool pollUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return true;
+}
+
+// The program as a child process with this process's environment (the test's HOME and DISPLAY).
+class ProgramRun
+{
+public:
+    explicit ProgramRun (const char* path)
+    {
+        char* argv[] = { const_cast<char*> (path), nullptr };
+        if (posix_spawn (&pid, path, nullptr, nullptr, argv, environ) != 0)
+            pid = -1;
+    }
+
+    ~ProgramRun()
+    {
+        if (pid > 0 && ! status)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    bool started() const noexcept { return pid > 0; }
+    bool interrupt() const { return pid > 0 && kill (pid, SIGINT) == 0; }
+
+    // The wait status once the program has ended, polled for at most timeoutMs.
+    std::optional<int> waitForExit (int timeoutMs)
+    {
+        pollUntil ([this] {
+            int s = 0;
+            if (! status && waitpid (pid, &s, WNOHANG) == pid)
+                status = s;
+            return status.has_value();
+        }, timeoutMs);
+        return status;
+    }
+
+private:
+    pid_t pid = -1;
+    std::optional<int> status;
+};
+
+// A top-level window of the X server, found by its name.
+struct TopLevel
+{
+    ::Window id = 0;
+    juce::Rectangle<int> bounds;
+};
+
+class Screen
+{
+public:
+    Screen() : display (XOpenDisplay (nullptr)) {}
+    ~Screen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    // The mapped top-level window called `name`, if there is one.
+    std::optional<TopLevel> findWindow (const char* name) const
+    {
+        std::optional<TopLevel> found;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (display == nullptr || XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return found;
+        for (unsigned int i = 0; i < count && ! found; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (nameOf (children[i]) == name && XGetWindowAttributes (display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+                found = TopLevel { children[i], { attributes.x, attributes.y, attributes.width, attributes.height } };
+        }
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    // The window's WM_NAME, which JUCE writes as UTF-8 (XFetchName reads only Latin-1 names).
+    juce::String nameOf (::Window window) const
+    {
+        juce::String name;
+        XTextProperty property {};
+        if (XGetWMName (display, window, &property) != 0 && property.value != nullptr)
+        {
+            char** list = nullptr;
+            int items = 0;
+            if (Xutf8TextPropertyToTextList (display, &property, &list, &items) >= Success && list != nullptr)
+            {
+                if (items > 0)
+                    name = juce::String::fromUTF8 (list[0]);
+                XFreeStringList (list);
+            }
+            XFree (property.value);
+        }
+        return name;
+    }
+
+    juce::Rectangle<int> size() const
+    {
+        return display == nullptr ? juce::Rectangle<int>()
+                                  : juce::Rectangle<int> (DisplayWidth (display, 0), DisplayHeight (display, 0));
+    }
+
+    juce::Image read (const TopLevel& window) const
+    {
+        return gstk::test::readWindowPixels (display, window.id, window.bounds.withZeroOrigin());
+    }
+
+    Display* display;
+};
+
+// JUCE's own title bar across the top of a window: below the frame's 4-pixel border, at least 90 %
+// of its first rows in the title bar's colour (the title and the buttons take the rest).
+bool showsJuceTitleBar (const juce::Image& shot)
+{
+    const auto colour = juce::LookAndFeel_V4::getDarkColourScheme().getUIColour (
+        juce::LookAndFeel_V4::ColourScheme::UIColour::widgetBackground);
+    const auto band = shot.getBounds().reduced (4, 0).withTrimmedTop (4).withHeight (20);
+    if (band.isEmpty() || ! shot.getBounds().contains (band))
+        return false;
+    long same = 0;
+    for (int y = band.getY(); y < band.getBottom(); ++y)
+        for (int x = band.getX(); x < band.getRight(); ++x)
+            same += shot.getPixelAt (x, y).getARGB() == colour.getARGB() ? 1 : 0;
+    return same * 10 >= 9L * band.getWidth() * band.getHeight();
+}
+
+class Standalone : public testing::Test
+{
+protected:
+    std::optional<TopLevel> waitForWindow (int timeoutMs)
+    {
+        std::optional<TopLevel> window;
+        pollUntil ([&] { return (window = screen.findWindow (windowName)).has_value(); }, timeoutMs);
+        return window;
+    }
+
+    Screen screen;
+};
+
+TEST_F (Standalone, OpensItsWindowWithTheFaceAndEndsOnInterrupt)
+{
+    gstk::test::ModuleHome home { { { "animation", "0" } } };
+    ASSERT_NE (screen.display, nullptr);
+    ProgramRun program (GLOWSTACK_STANDALONE_PROGRAM);
+    ASSERT_TRUE (program.started());
+
+    const auto window = waitForWindow (10000);
+    ASSERT_TRUE (window.has_value()) << "no window named \"" << windowName << "\" within 10 s";
+
+    // The editor sits at the bottom of the window inside JUCE's frame: the title bar and the
+    // "input muted" strip above it, the same border on the left, right and bottom.
+    juce::Image shot;
+    juce::Rectangle<int> editorArea;
+    const auto reference = gstk::test::loadReferencePicture ("face-1280x720");
+    ASSERT_TRUE (reference.isValid());
+    pollUntil ([&] {
+        if (const auto now = screen.findWindow (windowName))
+        {
+            const int border = (now->bounds.getWidth() - 1280) / 2;
+            editorArea = { border, now->bounds.getHeight() - border - 720, 1280, 720 };
+            shot = screen.read (*now);
+        }
+        return shot.isValid() && gstk::test::compareWithReference (shot, reference, editorArea).matches();
+    }, 5000);
+    ASSERT_TRUE (shot.isValid());
+    gstk::test::saveTestImage (shot, "standalone-window");
+    EXPECT_TRUE (gstk::test::matchesReference (shot, "face-1280x720", "standalone", editorArea));
+    EXPECT_TRUE (showsJuceTitleBar (shot));
+    EXPECT_GE (editorArea.getY(), 26 + 30) << "the title bar and the input strip lie above the editor";
+
+    ASSERT_TRUE (program.interrupt());
+    const auto status = program.waitForExit (5000);
+    ASSERT_TRUE (status.has_value()) << "still running 5 s after SIGINT";
+    EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << (WIFSIGNALED (*status) ? WTERMSIG (*status) : 0);
+    EXPECT_EQ (WEXITSTATUS (*status), 0);
+}
+
+} // namespace
