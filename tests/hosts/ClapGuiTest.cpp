@@ -19,10 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <chrono>
 #include <limits>
-#include <thread>
 
 namespace
 {
@@ -425,6 +423,10 @@ TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
             instance.pump (host, 50);
             EXPECT_EQ (window.child(), 0u) << "destroy takes the window away";
         }
+        // An embedded editor is shown, hidden and closed by the host alone.
+        EXPECT_EQ (host.showRequests + host.hideRequests, 0);
+        EXPECT_TRUE (host.closedCalls.empty());
+        EXPECT_TRUE (host.resizeRequests.empty());
     }
 }
 
@@ -457,8 +459,7 @@ TEST (ClapGuiWithoutFacePack, ShowsTheMissingPackScreen)
     instance.gui->destroy (instance.plugin);
 }
 
-// The same state with another remembered editor height.
-std::vector<unsigned char> withEditorHeight (const ClapInstance& instance, int height)
+std::vector<unsigned char> savedState (const ClapInstance& instance)
 {
     std::vector<unsigned char> bytes;
     clap_ostream_t out {};
@@ -469,8 +470,19 @@ std::vector<unsigned char> withEditorHeight (const ClapInstance& instance, int h
         return static_cast<int64_t> (size);
     };
     EXPECT_TRUE (instance.state->save (instance.plugin, &out));
+    return bytes;
+}
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.data(), static_cast<int> (bytes.size()));
+std::unique_ptr<juce::XmlElement> stateXml (const std::vector<unsigned char>& bytes)
+{
+    return juce::AudioProcessor::getXmlFromBinary (bytes.data(), static_cast<int> (bytes.size()));
+}
+
+// The same state with another remembered editor height.
+std::vector<unsigned char> withEditorHeight (const ClapInstance& instance, int height)
+{
+    auto bytes = savedState (instance);
+    auto xml = stateXml (bytes);
     if (xml == nullptr)
     {
         ADD_FAILURE() << "the saved state is not JUCE's binary XML";
@@ -548,6 +560,27 @@ TEST_F (ClapGui, SizesTheEditorMakesGoToTheHost)
     }
 }
 
+// A size the host sets is drawn as the editor draws itself at that size, smaller and larger again.
+TEST_F (ClapGui, HostSizesAreDrawnAsTheEditorDrawsThem)
+{
+    TestHost host ({});
+    HostWindow window (1280, 720);
+    ClapInstance instance (module, host);
+    ASSERT_TRUE (instance.ok());
+    const auto* gui = instance.gui;
+    ASSERT_NE (gui, nullptr);
+    const auto parent = window.clapWindow();
+    ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "before-set-size"));
+    ASSERT_TRUE (gui->set_size (instance.plugin, 960, 540));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-960x540", "set-size"));
+    ASSERT_TRUE (gui->set_size (instance.plugin, 1280, 720));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "set-size-back"));
+    gui->destroy (instance.plugin);
+}
+
 // The host destroys the plug-in with its editor still open, then unloads the module.
 TEST_F (ClapGui, DestroyedWithTheEditorOpen)
 {
@@ -620,22 +653,7 @@ TEST_F (ClapGui, AudioRunsWhileTheEditorComesAndGoes)
     HostWindow window (1280, 720);
     const auto parent = window.clapWindow();
 
-    std::atomic<bool> running { true };
-    std::atomic<int> failures { 0 }, blocks { 0 };
-    std::thread audio ([&] {
-        gstk::test::Channels input (2, std::vector<float> (512)), output;
-        double phase = 0.0;
-        while (running)
-        {
-            for (auto& x : input[0])
-                x = static_cast<float> (0.063 * std::sin (phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0));
-            input[1] = input[0];
-            if (gstk::test::processBlock (instance, input, output) != CLAP_PROCESS_CONTINUE)
-                ++failures;
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (10667)); // 512 frames at 48 kHz
-        }
-    });
+    gstk::test::AudioThread audio (instance, {});
 
     for (int round = 0; round < 2; ++round)
     {
@@ -650,11 +668,10 @@ TEST_F (ClapGui, AudioRunsWhileTheEditorComesAndGoes)
         instance.pump (host, 200);
         instance.gui->destroy (instance.plugin);
     }
-    running = false;
-    audio.join();
+    audio.stop();
     instance.stop();
-    EXPECT_EQ (failures.load(), 0);
-    EXPECT_GT (blocks.load(), 20);
+    EXPECT_EQ (audio.failures(), 0);
+    EXPECT_GT (audio.blocks(), 20);
 }
 
 } // namespace
