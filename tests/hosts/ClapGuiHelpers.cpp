@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,22 @@ testing::AssertionResult showsReference (ClapInstance& instance, const TestHost&
             return testing::AssertionSuccess();
     } while (std::chrono::steady_clock::now() < end);
     return matchesReference (shot, reference, label);
+}
+
+std::vector<juce::Point<int>> changedPixels (const juce::Image& a, const juce::Image& b, int threshold)
+{
+    std::vector<juce::Point<int>> changed;
+    if (! a.isValid() || a.getBounds() != b.getBounds())
+        return changed;
+    for (int y = headerBandRows (a.getHeight()); y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > threshold || std::abs (p.getGreen() - q.getGreen()) > threshold
+                || std::abs (p.getBlue() - q.getBlue()) > threshold)
+                changed.push_back ({ x, y });
+        }
+    return changed;
 }
 
 std::vector<unsigned char> savedState (const ClapInstance& instance)

@@ -76,6 +76,9 @@ testing::AssertionResult showsReference (ClapInstance& instance, const TestHost&
                                          const char* reference, const juce::String& label,
                                          juce::Image* shown = nullptr);
 
+// Pixels that differ by more than `threshold` in a channel, below the header band.
+std::vector<juce::Point<int>> changedPixels (const juce::Image& a, const juce::Image& b, int threshold = 2);
+
 std::vector<unsigned char> savedState (const ClapInstance& instance);
 std::unique_ptr<juce::XmlElement> stateXml (const std::vector<unsigned char>& bytes);
 
