@@ -169,6 +169,12 @@ std::unique_ptr<juce::XmlElement> stateXml (const std::vector<unsigned char>& by
     return juce::AudioProcessor::getXmlFromBinary (bytes.data(), static_cast<int> (bytes.size()));
 }
 
+int editorHeightIn (const std::vector<unsigned char>& bytes)
+{
+    const auto xml = stateXml (bytes);
+    return xml != nullptr ? xml->getIntAttribute ("editorHeight", -1) : -1;
+}
+
 std::vector<unsigned char> withEditorHeight (const ClapInstance& instance, int height)
 {
     auto bytes = savedState (instance);

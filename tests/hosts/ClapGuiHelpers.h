@@ -82,6 +82,9 @@ std::vector<juce::Point<int>> changedPixels (const juce::Image& a, const juce::I
 std::vector<unsigned char> savedState (const ClapInstance& instance);
 std::unique_ptr<juce::XmlElement> stateXml (const std::vector<unsigned char>& bytes);
 
+// The editor height a saved state remembers, or -1.
+int editorHeightIn (const std::vector<unsigned char>& bytes);
+
 // The same state with another remembered editor height.
 std::vector<unsigned char> withEditorHeight (const ClapInstance& instance, int height);
 
