@@ -1,11 +1,9 @@
 // The built CLAP module's editor, embedded by the test host in an X window of its own, as a host
 // does: the call table of clap.gui with its refusals, the sizes, and the picture on the screen.
+#include "tests/hosts/ClapGuiHelpers.h"
 #include "tests/hosts/ClapTestHost.h"
-#include "tests/support/FacePackHome.h"
 #include "tests/support/ReferencePicture.h"
-#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestImages.h"
-#include "tests/support/WindowPixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,125 +12,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <atomic>
-#include <chrono>
 #include <limits>
-#include <thread>
 
 namespace
 {
-using gstk::test::ClapInstance;
-using gstk::test::ClapModule;
-using gstk::test::TestHost;
-
-constexpr unsigned long hostBackground = 0x00ff00; // pure green: never part of the editor's picture
-
-// A home with the face pack and settings that keep the test quiet and still, written before the
-// module is loaded.
-struct GuiHome
-{
-    explicit GuiHome (bool withFacePack = true)
-    {
-        const auto folder = std::filesystem::path (home.path()) / ".config" / "Kestrune" / "Glowstack";
-        if (withFacePack)
-            gstk::test::installFacePack (home);
-        else
-            std::filesystem::create_directories (folder);
-        std::ofstream (folder / "Glowstack.settings")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-               "  <VALUE name=\"updateAutoCheck\" val=\"0\"/>\n  <VALUE name=\"animation\" val=\"0\"/>\n</PROPERTIES>\n";
-    }
-    gstk::test::TemporaryHome home;
-};
-
-// The host's window: a plain top-level X window on a connection of the test's own.
-class HostWindow
-{
-public:
-    HostWindow (int width, int height, int x = 0)
-    {
-        display = XOpenDisplay (nullptr);
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), x, 0, static_cast<unsigned> (width),
-                                      static_cast<unsigned> (height), 0, 0, hostBackground);
-        XMapWindow (display, window);
-        XSync (display, False);
-    }
-    ~HostWindow()
-    {
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-
-    clap_window_t clapWindow() const
-    {
-        clap_window_t w {};
-        w.api = CLAP_WINDOW_API_X11;
-        w.x11 = window;
-        return w;
-    }
-
-    // The plug-in's window inside ours, or 0.
-    ::Window child() const
-    {
-        XSync (display, False);
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        ::Window found = 0;
-        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0 && count > 0)
-            found = children[0];
-        if (children != nullptr)
-            XFree (children);
-        return found;
-    }
-
-    int childMapState() const
-    {
-        const auto c = child();
-        XWindowAttributes attributes {};
-        if (c == 0 || XGetWindowAttributes (display, c, &attributes) == 0)
-            return -1;
-        return attributes.map_state;
-    }
-
-    // What the screen shows of the given rectangle of our window.
-    juce::Image screenshot (int width, int height) const
-    {
-        return gstk::test::readWindowPixels (display, window, { 0, 0, width, height });
-    }
-
-    Display* display = nullptr;
-    ::Window window = 0;
-};
-
-// Share of the picture's pixels that are the host's own background, that is not painted by the plug-in.
-double hostShare (const juce::Image& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += image.getPixelAt (x, y).getARGB() == (0xff000000u | hostBackground) ? 1 : 0;
-    return static_cast<double> (count) / (image.getWidth() * image.getHeight());
-}
-
-struct Size
-{
-    uint32_t width, height;
-    bool operator== (const Size& o) const noexcept { return width == o.width && height == o.height; }
-};
-
-std::ostream& operator<< (std::ostream& s, const Size& size) { return s << size.width << "x" << size.height; }
-
-Size sizeOf (const ClapInstance& instance)
-{
-    Size size { 0, 0 };
-    EXPECT_TRUE (instance.gui->get_size (instance.plugin, &size.width, &size.height));
-    return size;
-}
+using namespace gstk::test;
 
 class ClapGui : public testing::Test
 {
@@ -357,28 +241,6 @@ struct LoopCase
 };
 const LoopCase loopCases[] { { "fd", true, false }, { "timer", false, true } };
 
-// Pumps the host's loop until its window shows the reference picture, at most 2 s from the call.
-testing::AssertionResult showsReference (ClapInstance& instance, const TestHost& host, const HostWindow& window,
-                                         const char* reference, const juce::String& label,
-                                         juce::Image* shown = nullptr)
-{
-    const auto picture = gstk::test::loadReferencePicture (reference);
-    if (! picture.isValid())
-        return testing::AssertionFailure() << "no reference picture " << reference;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
-    juce::Image shot;
-    do
-    {
-        instance.pump (host, 50);
-        shot = window.screenshot (picture.getWidth(), picture.getHeight());
-        if (shown != nullptr)
-            *shown = shot;
-        if (gstk::test::compareWithReference (shot, picture).matches())
-            return testing::AssertionSuccess();
-    } while (std::chrono::steady_clock::now() < end);
-    return gstk::test::matchesReference (shot, reference, label);
-}
-
 TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
 {
     for (const auto& loop : loopCases)
@@ -425,6 +287,10 @@ TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
             instance.pump (host, 50);
             EXPECT_EQ (window.child(), 0u) << "destroy takes the window away";
         }
+        // An embedded editor is shown, hidden and closed by the host alone.
+        EXPECT_EQ (host.showRequests + host.hideRequests, 0);
+        EXPECT_TRUE (host.closedCalls.empty());
+        EXPECT_TRUE (host.resizeRequests.empty());
     }
 }
 
@@ -455,51 +321,6 @@ TEST (ClapGuiWithoutFacePack, ShowsTheMissingPackScreen)
     gstk::test::saveTestImage (shot, "clap-editor-no-face-pack");
     EXPECT_TRUE (seen) << std::hex << shot.getPixelAt (640, 400).getARGB();
     instance.gui->destroy (instance.plugin);
-}
-
-// The same state with another remembered editor height.
-std::vector<unsigned char> withEditorHeight (const ClapInstance& instance, int height)
-{
-    std::vector<unsigned char> bytes;
-    clap_ostream_t out {};
-    out.ctx = &bytes;
-    out.write = [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
-        auto& b = *static_cast<std::vector<unsigned char>*> (s->ctx);
-        b.insert (b.end(), static_cast<const unsigned char*> (data), static_cast<const unsigned char*> (data) + size);
-        return static_cast<int64_t> (size);
-    };
-    EXPECT_TRUE (instance.state->save (instance.plugin, &out));
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.data(), static_cast<int> (bytes.size()));
-    if (xml == nullptr)
-    {
-        ADD_FAILURE() << "the saved state is not JUCE's binary XML";
-        return bytes;
-    }
-    xml->setAttribute ("editorHeight", height);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    const auto* data = static_cast<const unsigned char*> (block.getData());
-    return { data, data + block.getSize() };
-}
-
-bool loadState (const ClapInstance& instance, const std::vector<unsigned char>& bytes)
-{
-    struct Reader
-    {
-        const std::vector<unsigned char>* bytes;
-        size_t at = 0;
-    } reader { &bytes };
-    clap_istream_t in {};
-    in.ctx = &reader;
-    in.read = [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
-        auto& r = *static_cast<Reader*> (s->ctx);
-        const auto n = std::min<uint64_t> (size, r.bytes->size() - r.at);
-        std::memcpy (buffer, r.bytes->data() + r.at, n);
-        r.at += n;
-        return static_cast<int64_t> (n);
-    };
-    return instance.state->load (instance.plugin, &in);
 }
 
 // A size the editor makes itself (here: a loaded state's height) is asked of the host; refused, or
@@ -546,6 +367,27 @@ TEST_F (ClapGui, SizesTheEditorMakesGoToTheHost)
         EXPECT_EQ (sizeOf (instance), c.after);
         gui->destroy (instance.plugin);
     }
+}
+
+// A size the host sets is drawn as the editor draws itself at that size, smaller and larger again.
+TEST_F (ClapGui, HostSizesAreDrawnAsTheEditorDrawsThem)
+{
+    TestHost host ({});
+    HostWindow window (1280, 720);
+    ClapInstance instance (module, host);
+    ASSERT_TRUE (instance.ok());
+    const auto* gui = instance.gui;
+    ASSERT_NE (gui, nullptr);
+    const auto parent = window.clapWindow();
+    ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "before-set-size"));
+    ASSERT_TRUE (gui->set_size (instance.plugin, 960, 540));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-960x540", "set-size"));
+    ASSERT_TRUE (gui->set_size (instance.plugin, 1280, 720));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "set-size-back"));
+    gui->destroy (instance.plugin);
 }
 
 // The host destroys the plug-in with its editor still open, then unloads the module.
@@ -620,22 +462,7 @@ TEST_F (ClapGui, AudioRunsWhileTheEditorComesAndGoes)
     HostWindow window (1280, 720);
     const auto parent = window.clapWindow();
 
-    std::atomic<bool> running { true };
-    std::atomic<int> failures { 0 }, blocks { 0 };
-    std::thread audio ([&] {
-        gstk::test::Channels input (2, std::vector<float> (512)), output;
-        double phase = 0.0;
-        while (running)
-        {
-            for (auto& x : input[0])
-                x = static_cast<float> (0.063 * std::sin (phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0));
-            input[1] = input[0];
-            if (gstk::test::processBlock (instance, input, output) != CLAP_PROCESS_CONTINUE)
-                ++failures;
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (10667)); // 512 frames at 48 kHz
-        }
-    });
+    gstk::test::AudioThread audio (instance, {});
 
     for (int round = 0; round < 2; ++round)
     {
@@ -650,11 +477,10 @@ TEST_F (ClapGui, AudioRunsWhileTheEditorComesAndGoes)
         instance.pump (host, 200);
         instance.gui->destroy (instance.plugin);
     }
-    running = false;
-    audio.join();
+    audio.stop();
     instance.stop();
-    EXPECT_EQ (failures.load(), 0);
-    EXPECT_GT (blocks.load(), 20);
+    EXPECT_EQ (audio.failures(), 0);
+    EXPECT_GT (audio.blocks(), 20);
 }
 
 } // namespace
