@@ -5,6 +5,7 @@
 #include "tests/support/TestImages.h"
 #include "tests/support/WindowPixels.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,21 @@ bool showsJuceTitleBar (const juce::Image& shot)
     return same * 10 >= 9L * band.getWidth() * band.getHeight();
 }
 
+// The plug-in state JUCE's standalone window keeps in its own settings file
+// (~/.config/Glowstack.settings, "filterState"), as the text of its XML; empty when there is none.
+juce::String savedPluginState (const gstk::test::ModuleHome& home)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings (juce::File (home.home.path()).getChildFile (".config/Glowstack.settings"), options);
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (settings.getValue ("filterState")) || state.getSize() == 0)
+        return {};
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize())))
+        return xml->toString();
+    return {};
+}
+
 class Standalone : public testing::Test
 {
 protected:
@@ -217,6 +233,10 @@ TEST_F (Standalone, OpensItsWindowWithTheFaceAndEndsOnInterrupt)
     ASSERT_TRUE (status.has_value()) << "still running 5 s after SIGINT";
     EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << (WIFSIGNALED (*status) ? WTERMSIG (*status) : 0);
     EXPECT_EQ (WEXITSTATUS (*status), 0);
+
+    // Quitting on the interrupt keeps the plug-in's state for the next start, as closing the
+    // window does: JUCE's standalone settings file holds it.
+    EXPECT_TRUE (savedPluginState (home).contains ("GlowstackState"));
 }
 
 } // namespace
