@@ -2,8 +2,10 @@
 // server, with a home of its own whose settings and face pack are in place before it starts.
 #include "tests/support/ModuleHome.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/support/StageLayout.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/WindowPixels.h"
+#include "tests/support/XTestInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +32,7 @@ namespace
 {
 
 constexpr const char* windowName = "Kestrune Glowstack";
+constexpr int inputStripHeight = 30; // JUCE's "Audio input is muted" notification above the editor
 
 // Polls done() every 20 ms until it holds, at most timeoutMs.
 bool pollUntil (const std::function<bool()>& done, int timeoutMs)
@@ -102,6 +105,16 @@ private:
     std::optional<int> status;
 };
 
+// How a program ended, for messages.
+std::string describe (int status)
+{
+    if (WIFEXITED (status))
+        return "exit code " + std::to_string (WEXITSTATUS (status));
+    if (WIFSIGNALED (status))
+        return "ended by signal " + std::to_string (WTERMSIG (status));
+    return "wait status " + std::to_string (status);
+}
+
 // A top-level window of the X server, found by its name.
 struct TopLevel
 {
@@ -159,12 +172,6 @@ public:
         return name;
     }
 
-    juce::Rectangle<int> size() const
-    {
-        return display == nullptr ? juce::Rectangle<int>()
-                                  : juce::Rectangle<int> (DisplayWidth (display, 0), DisplayHeight (display, 0));
-    }
-
     juce::Image read (const TopLevel& window) const
     {
         return gstk::test::readWindowPixels (display, window.id, window.bounds.withZeroOrigin());
@@ -214,6 +221,34 @@ protected:
         return window;
     }
 
+    struct EditorPicture
+    {
+        juce::Image shot;                        // the whole window
+        juce::Rectangle<int> window, editorArea; // on the screen; the editor's inside the window
+    };
+
+    // Polls until the window shows the reference picture where the editor sits, at most
+    // timeoutMs; the last screenshot when it never does. The editor sits at the bottom of the
+    // window inside JUCE's frame: the title bar and the "input muted" strip above it, the same
+    // border on the left, right and bottom.
+    EditorPicture waitForEditorPicture (const juce::String& reference, int timeoutMs = 5000)
+    {
+        EditorPicture seen;
+        const auto picture = gstk::test::loadReferencePicture (reference);
+        EXPECT_TRUE (picture.isValid()) << reference;
+        pollUntil ([&] {
+            if (const auto now = screen.findWindow (windowName))
+            {
+                const int border = (now->bounds.getWidth() - 1280) / 2;
+                seen.window = now->bounds;
+                seen.editorArea = { border, now->bounds.getHeight() - border - 720, 1280, 720 };
+                seen.shot = screen.read (*now);
+            }
+            return seen.shot.isValid() && gstk::test::compareWithReference (seen.shot, picture, seen.editorArea).matches();
+        }, timeoutMs);
+        return seen;
+    }
+
     Screen screen;
 };
 
@@ -227,36 +262,57 @@ TEST_F (Standalone, OpensItsWindowWithTheFaceAndEndsOnInterrupt)
     const auto window = waitForWindow (10000);
     ASSERT_TRUE (window.has_value()) << "no window named \"" << windowName << "\" within 10 s";
 
-    // The editor sits at the bottom of the window inside JUCE's frame: the title bar and the
-    // "input muted" strip above it, the same border on the left, right and bottom.
-    juce::Image shot;
-    juce::Rectangle<int> editorArea;
-    const auto reference = gstk::test::loadReferencePicture ("face-1280x720");
-    ASSERT_TRUE (reference.isValid());
-    pollUntil ([&] {
-        if (const auto now = screen.findWindow (windowName))
-        {
-            const int border = (now->bounds.getWidth() - 1280) / 2;
-            editorArea = { border, now->bounds.getHeight() - border - 720, 1280, 720 };
-            shot = screen.read (*now);
-        }
-        return shot.isValid() && gstk::test::compareWithReference (shot, reference, editorArea).matches();
-    }, 5000);
-    ASSERT_TRUE (shot.isValid());
-    gstk::test::saveTestImage (shot, "standalone-window");
-    EXPECT_TRUE (gstk::test::matchesReference (shot, "face-1280x720", "standalone", editorArea));
-    EXPECT_TRUE (showsJuceTitleBar (shot));
-    EXPECT_GE (editorArea.getY(), 26 + 30) << "the title bar and the input strip lie above the editor";
+    const auto seen = waitForEditorPicture ("face-1280x720");
+    gstk::test::saveTestImage (seen.shot, "standalone-window");
+    EXPECT_TRUE (gstk::test::matchesReference (seen.shot, "face-1280x720", "standalone", seen.editorArea));
+    EXPECT_TRUE (showsJuceTitleBar (seen.shot));
+    EXPECT_GE (seen.editorArea.getY(), 26 + inputStripHeight) << "the title bar and the input strip lie above the editor";
 
     ASSERT_TRUE (program.interrupt());
     const auto status = program.waitForExit (5000);
     ASSERT_TRUE (status.has_value()) << "still running 5 s after SIGINT";
-    EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << (WIFSIGNALED (*status) ? WTERMSIG (*status) : 0);
-    EXPECT_EQ (WEXITSTATUS (*status), 0);
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describe (*status);
 
     // Quitting on the interrupt keeps the plug-in's state for the next start, as closing the
     // window does: JUCE's standalone settings file holds it.
     EXPECT_TRUE (savedPluginState (home).contains ("GlowstackState"));
+}
+
+// A change made in the window just before an interrupt is there at the next start.
+TEST_F (Standalone, AChangeMadeBeforeAnInterruptIsThereAtTheNextStart)
+{
+    gstk::test::ModuleHome home { { { "animation", "0" } } };
+    ASSERT_NE (screen.display, nullptr);
+    {
+        ProgramRun program (GLOWSTACK_STANDALONE_PROGRAM);
+        ASSERT_TRUE (program.started());
+        ASSERT_TRUE (waitForWindow (10000).has_value()) << "no window named \"" << windowName << "\" within 10 s";
+        const auto seen = waitForEditorPicture ("face-1280x720");
+        ASSERT_TRUE (gstk::test::matchesReference (seen.shot, "face-1280x720", "standalone-before-click", seen.editorArea));
+
+        gstk::test::XTestInput input ([] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); });
+        ASSERT_TRUE (input.available());
+        const auto toggle = gstk::test::stageRectOf ("toggle_class").getCentre() + seen.editorArea.getPosition()
+                            + seen.window.getPosition();
+        input.click (toggle.x, toggle.y);
+        const auto clicked = waitForEditorPicture ("single-ended-1280x720", 2000);
+        ASSERT_TRUE (gstk::test::matchesReference (clicked.shot, "single-ended-1280x720", "standalone-clicked", clicked.editorArea));
+
+        ASSERT_TRUE (program.interrupt());
+        const auto status = program.waitForExit (5000);
+        ASSERT_TRUE (status.has_value()) << "still running 5 s after SIGINT";
+        ASSERT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describe (*status);
+    }
+
+    ProgramRun again (GLOWSTACK_STANDALONE_PROGRAM);
+    ASSERT_TRUE (again.started());
+    ASSERT_TRUE (waitForWindow (10000).has_value()) << "no window named \"" << windowName << "\" within 10 s at the restart";
+    const auto restarted = waitForEditorPicture ("single-ended-1280x720");
+    EXPECT_TRUE (gstk::test::matchesReference (restarted.shot, "single-ended-1280x720", "standalone-restarted", restarted.editorArea));
+    ASSERT_TRUE (again.interrupt());
+    const auto status = again.waitForExit (5000);
+    ASSERT_TRUE (status.has_value()) << "still running 5 s after SIGINT";
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describe (*status);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // The built VST3 module's editor in a host window, through JUCE's VST3 hosting: what the screen
-// shows against the editor's reference pictures, and the window's size going both ways between
-// the host and the plug-in's saved state.
+// shows against the editor's reference pictures, the window's size going both ways between the
+// host and the plug-in's saved state, and a person's drags and clicks through the X server.
 #include "tests/support/ModuleHome.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/support/StageLayout.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/WindowPixels.h"
+#include "tests/support/XTestInput.h"
 #include "tools/hostkit/HostedEditorWindow.h"
+#include "tools/hostkit/HostedParameters.h"
 #include "tools/hostkit/ModuleHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +17,11 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -41,6 +49,57 @@ bool pollUntil (const std::function<bool()>& done, int timeoutMs)
 juce::Image screenOf (const gstk::host::HostedEditorWindow& window)
 {
     return gstk::test::readWindowPixels (nullptr, window.nativeWindow(), window.getLocalBounds());
+}
+
+juce::Rectangle<int> stageRectOf (std::string_view row)
+{
+    const auto rect = gstk::test::stageRectOf (row);
+    EXPECT_FALSE (rect.isEmpty()) << "no layout row " << row;
+    return rect;
+}
+
+// The bounds of every pixel below the header band where two pictures differ by more than 2 in
+// a channel; empty when none does.
+juce::Rectangle<int> changedArea (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> area;
+    for (int y = gstk::test::headerBandRows (a.getHeight()); y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > 2 || std::abs (p.getGreen() - q.getGreen()) > 2
+                || std::abs (p.getBlue() - q.getBlue()) > 2)
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+        }
+    return area;
+}
+
+// The change gestures the host sees on one parameter.
+struct GestureCount : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCount (juce::AudioProcessorParameter* p) : parameter (p)
+    {
+        if (parameter != nullptr)
+            parameter->addListener (this);
+    }
+    ~GestureCount() override
+    {
+        if (parameter != nullptr)
+            parameter->removeListener (this);
+    }
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? starts : ends); }
+
+    juce::AudioProcessorParameter* parameter;
+    std::atomic<int> starts { 0 }, ends { 0 };
+};
+
+std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+    for (auto* parameter : plugin.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
 }
 
 class Vst3Window : public testing::Test
@@ -78,6 +137,27 @@ protected:
         return gstk::test::matchesReference (shot, reference, label);
     }
 
+    // Runs the host's loop until two screenshots 100 ms apart agree below the header band.
+    juce::Image settledScreen()
+    {
+        auto last = screenOf (*window);
+        for (int i = 0; i < 20; ++i)
+        {
+            pump (100);
+            auto next = screenOf (*window);
+            if (changedArea (last, next).isEmpty())
+                return next;
+            last = next;
+        }
+        return last;
+    }
+
+    float hostValue (const char* id) const
+    {
+        const auto* parameter = gstk::host::findHostedParameter (*plugin, id);
+        return parameter != nullptr ? parameter->getValue() : -1.0f;
+    }
+
     bool windowIs (int width, int height) const
     {
         return window->getWidth() == width && window->getHeight() == height && window->editor()->getWidth() == width
@@ -93,6 +173,81 @@ TEST_F (Vst3Window, ShowsTheFaceWithinTwoSeconds)
 {
     EXPECT_TRUE (windowIs (1280, 720));
     EXPECT_TRUE (showsReference ("face-1280x720", "vst3"));
+}
+
+// The window sits at the screen's top left, so screen positions are the editor's own.
+
+// Dragging the depth knob 40 pixels up turns it a fifth of its range: 5 to 7. The host sees one
+// gesture around it, and below the header band only the knob's own rectangle changes.
+TEST_F (Vst3Window, ADragOnTheDepthKnobTurnsItInOneGesture)
+{
+    ASSERT_TRUE (showsReference ("face-1280x720", "vst3-before-drag"));
+    const auto before = settledScreen();
+    GestureCount gestures (gstk::host::findHostedParameter (*plugin, "depth"));
+    ASSERT_NE (gestures.parameter, nullptr);
+    gstk::test::XTestInput input (pump);
+    ASSERT_TRUE (input.available());
+
+    input.drag (785, 569, 785, 529);
+    EXPECT_TRUE (input.waitUntil ([&] { return gestures.ends.load() > 0; }));
+    EXPECT_EQ (gestures.starts.load(), 1);
+    EXPECT_EQ (gestures.ends.load(), 1);
+    EXPECT_NEAR (hostValue ("depth"), 0.70f, 0.005f);
+
+    pollUntil ([&] { return ! changedArea (before, screenOf (*window)).isEmpty(); }, 1000);
+    const auto after = settledScreen();
+    gstk::test::saveTestImage (after, "vst3-depth-dragged");
+    const auto changed = changedArea (before, after);
+    const auto knob = stageRectOf ("knob_depth.webp");
+    EXPECT_FALSE (changed.isEmpty()) << "the knob was not redrawn";
+    EXPECT_TRUE (knob.expanded (2).contains (changed)) << changed.toString() << " outside " << knob.toString();
+}
+
+// A click on the class toggle makes the amp single-ended in one gesture, and the face shows it.
+TEST_F (Vst3Window, AClickOnTheClassToggleShowsTheSingleEndedFace)
+{
+    ASSERT_TRUE (showsReference ("face-1280x720", "vst3-before-click"));
+    GestureCount gestures (gstk::host::findHostedParameter (*plugin, "class"));
+    ASSERT_NE (gestures.parameter, nullptr);
+    gstk::test::XTestInput input (pump);
+    ASSERT_TRUE (input.available());
+
+    const auto toggle = stageRectOf ("toggle_class").getCentre();
+    input.click (toggle.x, toggle.y);
+    EXPECT_TRUE (input.waitUntil ([&] { return gestures.ends.load() > 0; }));
+    EXPECT_EQ (gestures.starts.load(), 1);
+    EXPECT_EQ (gestures.ends.load(), 1);
+    EXPECT_EQ (hostValue ("class"), 1.0f);
+    EXPECT_TRUE (showsReference ("single-ended-1280x720", "vst3-class-clicked"));
+}
+
+// A state saved with the editor open and loaded again after two controls were changed in the
+// editor brings back every value and the picture within a second.
+TEST_F (Vst3Window, LoadingASavedStateBringsBackValuesAndPicture)
+{
+    ASSERT_TRUE (showsReference ("face-1280x720", "vst3-before-save"));
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto savedValues = parameterValues (*plugin);
+
+    gstk::test::XTestInput input (pump);
+    ASSERT_TRUE (input.available());
+    input.drag (785, 569, 785, 529);
+    const auto toggle = stageRectOf ("toggle_class").getCentre();
+    input.click (toggle.x, toggle.y);
+    ASSERT_TRUE (input.waitUntil ([&] { return hostValue ("class") == 1.0f && hostValue ("depth") > 0.6f; }))
+        << hostValue ("class") << " " << hostValue ("depth");
+    ASSERT_TRUE (showsReference ("single-ended-1280x720", "vst3-before-load"));
+
+    plugin->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    const auto reference = gstk::test::loadReferencePicture ("face-1280x720");
+    juce::Image shot;
+    EXPECT_TRUE (pollUntil ([&] {
+        shot = screenOf (*window);
+        return parameterValues (*plugin) == savedValues && gstk::test::compareWithReference (shot, reference).matches();
+    }, 1000));
+    EXPECT_EQ (parameterValues (*plugin), savedValues);
+    EXPECT_TRUE (gstk::test::matchesReference (shot, "face-1280x720", "vst3-state-restored"));
 }
 
 } // namespace
