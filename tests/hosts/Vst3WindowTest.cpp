@@ -51,6 +51,21 @@ juce::Image screenOf (const gstk::host::HostedEditorWindow& window)
     return gstk::test::readWindowPixels (nullptr, window.nativeWindow(), window.getLocalBounds());
 }
 
+// The plug-in's saved state with another remembered editor height, as a host would load it.
+juce::MemoryBlock stateWithEditorHeight (juce::AudioPluginInstance& plugin, int height)
+{
+    juce::MemoryBlock hosted;
+    plugin.getStateInformation (hosted);
+    const auto component = gstk::host::vst3ComponentState (hosted);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+    if (xml == nullptr)
+        return {};
+    xml->setAttribute ("editorHeight", height);
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+    return gstk::host::withVst3ComponentState (hosted, changed);
+}
+
 juce::Rectangle<int> stageRectOf (std::string_view row)
 {
     const auto rect = gstk::test::stageRectOf (row);
@@ -173,6 +188,28 @@ TEST_F (Vst3Window, ShowsTheFaceWithinTwoSeconds)
 {
     EXPECT_TRUE (windowIs (1280, 720));
     EXPECT_TRUE (showsReference ("face-1280x720", "vst3"));
+}
+
+// The host resizes its window; the plug-in draws at the new size.
+TEST_F (Vst3Window, ResizingTheWindowResizesTheEditor)
+{
+    ASSERT_TRUE (showsReference ("face-1280x720", "vst3-before-resize"));
+    window->setSize (960, 540);
+    EXPECT_TRUE (pollUntil ([&] { return windowIs (960, 540); }, 2000))
+        << window->getWidth() << "x" << window->getHeight();
+    EXPECT_TRUE (showsReference ("face-960x540", "vst3-resized"));
+}
+
+// A state with another editor height, loaded while the editor is open, brings the window to it.
+TEST_F (Vst3Window, AStateWithAnotherHeightResizesTheWindow)
+{
+    ASSERT_TRUE (showsReference ("face-1280x720", "vst3-before-load"));
+    const auto state = stateWithEditorHeight (*plugin, 540);
+    ASSERT_GT (state.getSize(), 0u);
+    plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_TRUE (pollUntil ([&] { return windowIs (960, 540); }, 2000))
+        << window->getWidth() << "x" << window->getHeight();
+    EXPECT_TRUE (showsReference ("face-960x540", "vst3-state-loaded"));
 }
 
 // The window sits at the screen's top left, so screen positions are the editor's own.
