@@ -16,6 +16,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -172,6 +173,12 @@ public:
         return name;
     }
 
+    juce::Rectangle<int> size() const
+    {
+        return display == nullptr ? juce::Rectangle<int>()
+                                  : juce::Rectangle<int> (DisplayWidth (display, 0), DisplayHeight (display, 0));
+    }
+
     juce::Image read (const TopLevel& window) const
     {
         return gstk::test::readWindowPixels (display, window.id, window.bounds.withZeroOrigin());
@@ -194,6 +201,25 @@ bool showsJuceTitleBar (const juce::Image& shot)
         for (int x = band.getX(); x < band.getRight(); ++x)
             same += shot.getPixelAt (x, y).getARGB() == colour.getARGB() ? 1 : 0;
     return same * 10 >= 9L * band.getWidth() * band.getHeight();
+}
+
+// The mean absolute difference of two pictures of one size over their RGB channels, below the
+// header band.
+double meanDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 255.0;
+    double sum = 0.0;
+    long count = 0;
+    for (int y = gstk::test::headerBandRows (a.getHeight()); y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                   + std::abs (p.getBlue() - q.getBlue());
+            count += 3;
+        }
+    return count > 0 ? sum / static_cast<double> (count) : 255.0;
 }
 
 // The plug-in state JUCE's standalone window keeps in its own settings file
@@ -276,6 +302,54 @@ TEST_F (Standalone, OpensItsWindowWithTheFaceAndEndsOnInterrupt)
     // Quitting on the interrupt keeps the plug-in's state for the next start, as closing the
     // window does: JUCE's standalone settings file holds it.
     EXPECT_TRUE (savedPluginState (home).contains ("GlowstackState"));
+}
+
+// With full screen remembered in the settings the program opens straight into full screen: one
+// window over the whole screen with no title bar, the editor's picture filling it.
+TEST_F (Standalone, OpensFullScreenWhenTheSettingsSaySo)
+{
+    gstk::test::ModuleHome home { { { "animation", "0" }, { "fullScreen", "1" } } };
+    ASSERT_NE (screen.display, nullptr);
+    ProgramRun program (GLOWSTACK_STANDALONE_PROGRAM);
+    ASSERT_TRUE (program.started());
+    ASSERT_TRUE (waitForWindow (10000).has_value()) << "no window named \"" << windowName << "\" within 10 s";
+
+    // JUCE's "input muted" strip stays across the top; the editor below it is letterboxed, its
+    // stage scaled to the height left and centred. Rescaled to the design size, the stage's
+    // picture must be the face's.
+    const auto reference = gstk::test::loadReferencePicture ("face-1280x720");
+    ASSERT_TRUE (reference.isValid());
+    const auto screenArea = screen.size();
+    const auto editorArea = screenArea.withTrimmedTop (inputStripHeight);
+    const float scale = std::min (editorArea.getWidth() / 1280.0f, editorArea.getHeight() / 720.0f);
+    const auto stageArea = juce::Rectangle<float> (1280.0f * scale, 720.0f * scale)
+                               .withCentre (editorArea.toFloat().getCentre())
+                               .withY (static_cast<float> (editorArea.getY()))
+                               .toNearestInt();
+    std::optional<TopLevel> window;
+    juce::Image shot, stage;
+    pollUntil ([&] {
+        window = screen.findWindow (windowName);
+        if (! window || window->bounds != screenArea)
+            return false;
+        shot = screen.read (*window);
+        if (! shot.isValid())
+            return false;
+        // About 2.7 when the face fills the stage; a picture pushed down by a title bar is near 17.
+        stage = shot.getClippedImage (stageArea).rescaled (1280, 720, juce::Graphics::highResamplingQuality);
+        return meanDifference (stage, reference) < 4.0;
+    }, 5000);
+    ASSERT_TRUE (window.has_value());
+    EXPECT_EQ (window->bounds, screenArea);
+    ASSERT_TRUE (shot.isValid());
+    gstk::test::saveTestImage (shot, "standalone-full-screen");
+    EXPECT_FALSE (showsJuceTitleBar (shot));
+    EXPECT_LT (meanDifference (stage, reference), 4.0);
+
+    ASSERT_TRUE (program.interrupt());
+    const auto status = program.waitForExit (5000);
+    ASSERT_TRUE (status.has_value()) << "still running 5 s after SIGINT";
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describe (*status);
 }
 
 // A change made in the window just before an interrupt is there at the next start.

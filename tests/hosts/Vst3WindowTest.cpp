@@ -51,19 +51,15 @@ juce::Image screenOf (const gstk::host::HostedEditorWindow& window)
     return gstk::test::readWindowPixels (nullptr, window.nativeWindow(), window.getLocalBounds());
 }
 
-// The plug-in's saved state with another remembered editor height, as a host would load it.
-juce::MemoryBlock stateWithEditorHeight (juce::AudioPluginInstance& plugin, int height)
+// The editor height the plug-in keeps in the state the host saves; 0 when it keeps none.
+int savedEditorHeight (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hosted;
     plugin.getStateInformation (hosted);
     const auto component = gstk::host::vst3ComponentState (hosted);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
-    if (xml == nullptr)
-        return {};
-    xml->setAttribute ("editorHeight", height);
-    juce::MemoryBlock changed;
-    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
-    return gstk::host::withVst3ComponentState (hosted, changed);
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize())))
+        return xml->getIntAttribute ("editorHeight", 0);
+    return 0;
 }
 
 juce::Rectangle<int> stageRectOf (std::string_view row)
@@ -190,23 +186,27 @@ TEST_F (Vst3Window, ShowsTheFaceWithinTwoSeconds)
     EXPECT_TRUE (showsReference ("face-1280x720", "vst3"));
 }
 
-// The host resizes its window; the plug-in draws at the new size.
-TEST_F (Vst3Window, ResizingTheWindowResizesTheEditor)
+// The host resizes its window; the plug-in draws at the new size and keeps the height in its
+// state once the size has held for a moment. A state with another height, loaded while the editor
+// is open, brings the window to that height.
+TEST_F (Vst3Window, ResizingTheWindowResizesAndRemembersTheEditor)
 {
     ASSERT_TRUE (showsReference ("face-1280x720", "vst3-before-resize"));
+
     window->setSize (960, 540);
     EXPECT_TRUE (pollUntil ([&] { return windowIs (960, 540); }, 2000))
         << window->getWidth() << "x" << window->getHeight();
     EXPECT_TRUE (showsReference ("face-960x540", "vst3-resized"));
-}
+    pump (500);
+    EXPECT_TRUE (pollUntil ([&] { return savedEditorHeight (*plugin) == 540; }, 2000)) << savedEditorHeight (*plugin);
+    juce::MemoryBlock smallState;
+    plugin->getStateInformation (smallState);
 
-// A state with another editor height, loaded while the editor is open, brings the window to it.
-TEST_F (Vst3Window, AStateWithAnotherHeightResizesTheWindow)
-{
-    ASSERT_TRUE (showsReference ("face-1280x720", "vst3-before-load"));
-    const auto state = stateWithEditorHeight (*plugin, 540);
-    ASSERT_GT (state.getSize(), 0u);
-    plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    window->setSize (1280, 720);
+    ASSERT_TRUE (showsReference ("face-1280x720", "vst3-resized-back"));
+    EXPECT_TRUE (pollUntil ([&] { return savedEditorHeight (*plugin) == 720; }, 2500)) << savedEditorHeight (*plugin);
+
+    plugin->setStateInformation (smallState.getData(), static_cast<int> (smallState.getSize()));
     EXPECT_TRUE (pollUntil ([&] { return windowIs (960, 540); }, 2000))
         << window->getWidth() << "x" << window->getHeight();
     EXPECT_TRUE (showsReference ("face-960x540", "vst3-state-loaded"));

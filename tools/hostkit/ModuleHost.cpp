@@ -50,19 +50,6 @@ juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostedState)
     return component;
 }
 
-juce::MemoryBlock withVst3ComponentState (const juce::MemoryBlock& hostedState, const juce::MemoryBlock& componentState)
-{
-    juce::MemoryBlock result;
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), static_cast<int> (hostedState.getSize())))
-        if (auto* element = xml->getChildByName ("IComponent"))
-        {
-            element->deleteAllTextElements();
-            element->addTextElement (componentState.toBase64Encoding());
-            juce::AudioProcessor::copyXmlToBinary (*xml, result);
-        }
-    return result;
-}
-
 std::vector<std::array<char, 16>> readVst3ClassIds (const juce::File& moduleFile, juce::String& error)
 {
     std::vector<std::array<char, 16>> ids;

@@ -26,9 +26,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bun
 // blob holds none.
 juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostedState);
 
-// The state blob with the audio component's own state replaced by `componentState`, as if the
-// plug-in had saved that. Empty when the blob is not JUCE's hosted VST3 state.
-juce::MemoryBlock withVst3ComponentState (const juce::MemoryBlock& hostedState, const juce::MemoryBlock& componentState);
 
 // The 16-byte class ids of every class the module's own GetPluginFactory lists, read directly
 // from the shared library without JUCE's hosting.
