@@ -123,10 +123,15 @@ struct TopLevel
     juce::Rectangle<int> bounds;
 };
 
+// Windows come and go while the program starts and ends, so a query about one may meet a window
+// that is already gone: such errors are answered by the failed call itself, not by Xlib's default
+// handler, which would end the test.
+int ignoreXError (::Display*, XErrorEvent*) { return 0; }
+
 class Screen
 {
 public:
-    Screen() : display (XOpenDisplay (nullptr)) {}
+    Screen() : display (XOpenDisplay (nullptr)) { XSetErrorHandler (ignoreXError); }
     ~Screen()
     {
         if (display != nullptr)
