@@ -28,12 +28,18 @@ HostedEditorWindow::~HostedEditorWindow()
 {
     if (hostedEditor != nullptr)
     {
+        // JUCE 7's XEmbedComponent answers each resize notice of the embedded window with a posted
+        // call that holds it by a plain pointer; the loop runs those before the editor, and the
+        // XEmbedComponent inside it, go.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         removeChildComponent (hostedEditor.get());
         plugin.editorBeingDeleted (hostedEditor.get());
         hostedEditor.reset();
     }
     removeFromDesktop();
 }
+
+void HostedEditorWindow::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
 
 unsigned long HostedEditorWindow::nativeWindow() const
 {

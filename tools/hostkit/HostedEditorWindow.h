@@ -22,7 +22,8 @@ public:
     // `topLeft` on the screen. editor() is null when the plug-in gives none.
     HostedEditorWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft);
 
-    // Closes the editor before the window, as a host does.
+    // Closes the editor before the window, as a host does. Runs the message loop for a moment
+    // first (see the source).
     ~HostedEditorWindow() override;
 
     juce::AudioProcessorEditor* editor() const noexcept { return hostedEditor.get(); }
@@ -30,6 +31,7 @@ public:
     // The window's X window id (0 without a peer).
     unsigned long nativeWindow() const;
 
+    void paint (juce::Graphics& g) override;
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
 
