@@ -320,6 +320,7 @@ TEST (ClapGuiWithoutFacePack, ShowsTheMissingPackScreen)
     }
     gstk::test::saveTestImage (shot, "clap-editor-no-face-pack");
     EXPECT_TRUE (seen) << std::hex << shot.getPixelAt (640, 400).getARGB();
+    EXPECT_TRUE (showsReference (instance, host, window, "missing-pack-1280x720", "clap"));
     instance.gui->destroy (instance.plugin);
 }
 
