@@ -201,10 +201,12 @@ void GlowstackEditor::tick()
                 setSize (size.width, size.height);
             }
             settings = processorRef.currentSettings();
+            pushParametersToControls();
             setMeterGlow();
             stageModel.reload (stageTargetFor (processorRef.currentSettings()), clock());
             faceState = currentFaceState();
             repaintDirty (composeFrame());
+            updateHint();
             updateTimer();
         }
         else
@@ -247,6 +249,10 @@ void GlowstackEditor::tick()
     if (stars.meteors.empty())
         starLayer = {};
 
+    // Idle: the view snapshots are kept fresh for the next switch (none without a face to show).
+    if (isOnScreen() && animationOn && ! faceFilesMissing && ! viewSwitch.active && ! fastMotion() && ! liftMotion())
+        refreshViewSnapshots (false);
+
     // The response line follows the settings; the spectra run only with the animation.
     processorRef.responseAnalyser.request (processorRef.currentSettings(), spectrumSampleRate());
     if (animationOn)
@@ -267,6 +273,7 @@ void GlowstackEditor::tick()
     }
 
     repaintDirty (composeFrame());
+    updateHint();
 
     // The oversampling choice is shared live between every instance in the process.
     if (auto* file = processorRef.settingsStore != nullptr ? processorRef.settingsStore->file.get() : nullptr)
@@ -282,10 +289,12 @@ void GlowstackEditor::tick()
 void GlowstackEditor::syncFromProcessor()
 {
     settings = processorRef.currentSettings();
+    pushParametersToControls();
     setMeterGlow();
     stageModel.setTarget (stageTargetFor (processorRef.currentSettings()), clock());
     faceState = currentFaceState();
     repaintDirty (composeFrame());
+    updateHint();
     updateTimer();
 }
 

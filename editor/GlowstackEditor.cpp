@@ -56,11 +56,42 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     stage->setBounds (0, 0, designWidth, designHeight);
     addAndMakeVisible (*stage);
 
+    addKnob (tightKnob, links[0], "tight");
+    addKnob (depthKnob, links[1], "depth");
+    addKnob (presenceKnob, links[2], "contour");
+    addKnob (volumeKnob, links[3], "volume");
+    presenceKnob.onHover = [this] (bool over) { setHoverRegion (over ? 2 : -1); };
+    presenceKnob.onValueChange = [this, linked = presenceKnob.onValueChange] {
+        linked();
+        if (! syncing)
+            noteChanged (2);
+    };
+
+    tubeSelector->setMouseDragSensitivity (160);
+    tubeSelector->setAlpha (0.0f);
+    if (auto* tube = processorRef.parameters.getParameter ("tube"))
+        tubeSelector->setTitle (tube->getName (64));
+    stage->addAndMakeVisible (*tubeSelector);
+    bind (links[4], *tubeSelector, "tube");
+
+    addToggle (classToggle, links[5], "class");
+    addToggle (modeToggle, links[6], "mode");
+    addToggle (powerToggle, links[7], "power");
+    powerToggle.setTitle ("Power");   // the parameter itself is named for the host's bypass
+    addPrintedLabels();
+    addLevers();
+    links[7].recordsHistory = false;   // the power switch stays out of the undo history
+    hint->setInterceptsMouseClicks (false, false);
+    stage->addChildComponent (*hint);
+
     setWantsKeyboardFocus (true);
 
     auto* file = processorRef.settingsStore != nullptr ? processorRef.settingsStore->file.get() : nullptr;
     if (file != nullptr)
         view = file->getValue (prefs::keys::view, prefs::keys::defaultView) == "spectrum" ? 1 : 0;
+
+    placeControls();
+    pushParametersToControls();
 
     clock = stageClock;
 
@@ -122,6 +153,7 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
 GlowstackEditor::~GlowstackEditor()
 {
     stopTimer();
+    releaseControls();
     processorRef.analysisEnabled.store (false, std::memory_order_release);
     processorRef.meterEnabled.store (false, std::memory_order_release);
     vblank.reset();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "editor/FrequencyGrid.h"
+#include "editor/HintBubble.h"
+#include "editor/Lever.h"
+#include "editor/PrintHit.h"
 #include "editor/SpectrumAnalyser.h"
 #include "plugin/GlowstackProcessor.h"
 #include "plugin/ProcessorSettings.h"
@@ -39,8 +42,43 @@ public:
     public:
         explicit Stage (GlowstackEditor& owner);
         void paint (juce::Graphics& g) override;
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
 
         GlowstackEditor& editor;
+    };
+
+    // A knob that tells when the pointer is over it (the Presence knob's hint).
+    class HoverKnob : public juce::Slider
+    {
+    public:
+        void mouseEnter (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+
+        std::function<void (bool)> onHover;
+    };
+
+    // The tube dial: turned by a rotary drag, or set by a click to the nearest tube's angle.
+    class TubeSelector : public juce::Slider
+    {
+    public:
+        TubeSelector();
+        void mouseUp (const juce::MouseEvent& e) override;
+
+        float detentAngles[4] { -52.0f, -18.0f, 18.0f, 52.0f };   // degrees clockwise from up
+    };
+
+    // One control bound to one parameter: its changes reach the host as bracketed change gestures
+    // and, when it records history, the Workspace as one named undo step.
+    struct Link
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        juce::Slider* slider = nullptr;
+        juce::Button* button = nullptr;
+        bool inverted = false;        // a button pressed means a value below 0.5
+        bool dragging = false;        // a slider drag holds its gestures open
+        bool recordsHistory = true;
     };
 
     // The window's size rules: half to double the design size, always 16:9.
@@ -62,7 +100,8 @@ public:
         static Size constrain (int w, int h) noexcept;
     };
 
-    // The view-switch record; the crossfade itself comes with the spectrum view.
+    // The crossfade between the views: from the amp snapshot to the spectrum snapshot (either way
+    // round), with the blend of the current frame.
     struct ViewSwitch
     {
         bool active = false;
@@ -70,6 +109,7 @@ public:
         double startTime = 0.0;
         double lastFrameTime = -1.0;
         juce::Image fromImage, toImage, blendImage;
+        double progress = 0.0, weight = 0.0; // of the current frame: clamped progress, spectrum weight
     };
 
     static constexpr int shipInterval = 10;   // seconds between ship passes
@@ -83,6 +123,7 @@ public:
     void parentHierarchyChanged() override;
     void resized() override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     bool isOnScreen();
     void updateAnalysisFlags();
@@ -108,6 +149,36 @@ public:
     StripFace::Values stripValues() const;
     void setMeterGlow();
 
+    // The stage controls and their parameters.
+    void addKnob (juce::Slider& knob, Link& link, const char* parameterId);
+    void addToggle (juce::ToggleButton& toggle, Link& link, const char* parameterId);
+    void addPrintedLabels();
+    void addLevers();
+    void bind (Link& link, juce::Slider& slider, const char* parameterId);
+    void bind (Link& link, juce::Button& button, const char* parameterId, bool inverted);
+    void setParameterFromControl (Link& link, float value);
+    void pushParametersToControls();
+    void placeControls();
+    std::vector<PrintHit*> hitAreas() const;
+    void releaseControls();
+    // The supply (0) or output-transformer (1) lever with its amp-view positions.
+    static std::unique_ptr<ui::Lever> makeAmpLever (int which);
+
+    // Hover hints.
+    int hintRegionAt (juce::Point<float> p);
+    void updateHint();
+    void setHoverRegion (int region);
+    void noteChanged (int region);
+
+    // The two views and the crossfade between them.
+    void setView (int v);
+    std::vector<juce::Rectangle<int>> composeViewSwitch();
+    void overlaySprite (const SpriteImage& sprite, juce::Rectangle<int> region, bool useAlpha);
+    void renderViewSnapshot (int v);
+    void refreshViewSnapshots (bool force);
+    void restartSky (double t);
+    bool isBackdropAt (juce::Point<float> p);
+
     // The spectrum panel.
     bool pullSpectrumFrames();
     void renderSpectrum();
@@ -124,6 +195,16 @@ public:
     face::FaceState faceState;
     ProcessorSettings settings;
     std::unique_ptr<Stage> stage;
+    juce::Slider tightKnob, depthKnob, volumeKnob;
+    HoverKnob presenceKnob;
+    std::unique_ptr<TubeSelector> tubeSelector = std::make_unique<TubeSelector>();
+    std::array<std::unique_ptr<PrintHit>, 4> tubeLabels;   // 6L6, EL34, EL84, KT88
+    std::unique_ptr<PrintHit> pushPullHit, singleEndedHit, pentodeHit, triodeHit;
+    std::unique_ptr<ui::Lever> supplyLever = makeAmpLever (0), ironLever = makeAmpLever (1);
+    juce::ToggleButton classToggle, modeToggle, powerToggle;
+    std::unique_ptr<ui::HintBubble> hint = std::make_unique<ui::HintBubble>();
+    // tight, depth, contour, volume, tube, class, mode, power, supply, iron, footer power
+    std::array<Link, 11> links;
     bool syncing = false;
     bool heightSavePending = false, heightSaveAfterDrag = false;
     double lastSizeChange = 0.0;

@@ -46,13 +46,32 @@ void GlowstackEditor::Stage::paint (juce::Graphics& g)
         e.startTimer (e.stageModel.isAnimating() ? 1000 / 30 : 100);
 }
 
+void GlowstackEditor::Stage::mouseMove (const juce::MouseEvent& e)
+{
+    editor.setHoverRegion (editor.hintRegionAt (e.position));
+    if (editor.isBackdropAt (e.position))
+        editor.lastSkyHover = editor.clock();
+}
+
+void GlowstackEditor::Stage::mouseExit (const juce::MouseEvent&)
+{
+    editor.setHoverRegion (-1);
+}
+
+// A click on the sky switches the view; a drag that ends there does not.
+void GlowstackEditor::Stage::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mouseWasDraggedSinceMouseDown() && editor.isBackdropAt (e.position))
+        editor.setView (1 - editor.view);
+}
+
 std::vector<juce::Rectangle<int>> GlowstackEditor::composeFrame()
 {
     checkFaceFiles();
     if (faceFilesMissing)
         return {};
-    // The view switch's crossfade comes with the spectrum view; until then a switch shows the live
-    // frame of the target view.
+    if (viewSwitch.active)
+        return composeViewSwitch();
     auto request = composeLiveRequest (view);
     backdrop.addDirtyCells (view == 0 ? faceRenderer.dirtyCells : stripFace.dirtyCells);
     updateVisibleCells (request);
@@ -168,7 +187,13 @@ void GlowstackEditor::checkFaceFiles()
     viewSwitch.startTime = 0.0;
     viewSwitch.lastFrameTime = -1.0;
     viewSwitch.fromImage = viewSwitch.toImage = viewSwitch.blendImage = {};
-    // The stage's controls come with their own issue; they are hidden here once they exist.
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &tightKnob, &depthKnob, &presenceKnob, &volumeKnob, tubeSelector.get(), &classToggle, &modeToggle,
+             &powerToggle, supplyLever.get(), ironLever.get() })
+        c->setVisible (false);
+    for (auto* hit : hitAreas())
+        if (hit != nullptr)
+            hit->setVisible (false);
     stage->repaint();
 }
 
