@@ -1,9 +1,11 @@
 // The built CLAP module's editor, embedded by the test host in an X window of its own, as a host
 // does: the call table of clap.gui with its refusals, the sizes, and the picture on the screen.
+#include "formats/clap/ClapParameterIds.h"
 #include "tests/hosts/ClapGuiHelpers.h"
 #include "tests/hosts/ClapTestHost.h"
 #include "tests/support/ReferencePicture.h"
 #include "tests/support/TestImages.h"
+#include "tests/support/XTestInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -448,6 +450,16 @@ TEST_F (ClapGui, TwoEditorsAndTheDrivingInstanceGoesFirst)
     EXPECT_TRUE (showsReference (second, secondHost, secondWindow, "face-960x540", "second-alone", &shot))
         << "the other editor still paints";
     gstk::test::saveTestImage (shot, "clap-editor-960x540-alone");
+
+    // It still takes a drag: 40 px up from the depth knob's centre at three quarters size.
+    const auto depth = gstk::clap::clapParameterId ("depth");
+    const double before = second.value (depth);
+    XTestInput input ([&] (int ms) { second.pump (secondHost, ms); });
+    ASSERT_TRUE (input.available());
+    input.drag (secondWindow.left + 589, 427, secondWindow.left + 589, 387, 8);
+    EXPECT_TRUE (input.waitUntil ([&] { return second.value (depth) > before + 1.0; })) << second.value (depth);
+    second.pump (secondHost, 300);
+    EXPECT_FALSE (changedPixels (shot, secondWindow.screenshot (960, 540)).empty()) << "the knob turned on the screen";
     second.gui->destroy (second.plugin);
 }
 
