@@ -44,9 +44,9 @@ Gestures gesturesOf (const OutputEvents& events, clap_id id)
 class ClapEditorInput : public testing::Test
 {
 protected:
-    void open (TestHost::Options options = {})
+    void open()
     {
-        host = std::make_unique<TestHost> (options);
+        host = std::make_unique<TestHost> (TestHost::Options {});
         instance = std::make_unique<ClapInstance> (module, *host);
         ASSERT_TRUE (instance->ok());
         ASSERT_NE (instance->gui, nullptr);
@@ -90,7 +90,7 @@ protected:
 
 TEST_F (ClapEditorInput, DepthDragIsOneGestureAndTurnsOnlyTheKnob)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE (open());
     ASSERT_TRUE (input.available());
     ASSERT_TRUE (showsReference (*instance, *host, window, "face-1280x720", "before-depth-drag"));
     const auto before = window.screenshot (1280, 720);
@@ -120,7 +120,7 @@ TEST_F (ClapEditorInput, DepthDragIsOneGestureAndTurnsOnlyTheKnob)
 
 TEST_F (ClapEditorInput, ClassToggleClickShowsTheSingleEndedFace)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE (open());
     ASSERT_TRUE (input.available());
     ASSERT_TRUE (showsReference (*instance, *host, window, "face-1280x720", "before-class-click"));
 
@@ -137,7 +137,7 @@ TEST_F (ClapEditorInput, ClassToggleClickShowsTheSingleEndedFace)
 // A state saved with the editor open comes back whole: values and picture, within 1 s.
 TEST_F (ClapEditorInput, SavedStateComesBackWithTheEditorOpen)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE (open());
     ASSERT_TRUE (input.available());
     ASSERT_TRUE (showsReference (*instance, *host, window, "face-1280x720", "before-save"));
     const auto saved = savedState (*instance);
