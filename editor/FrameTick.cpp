@@ -274,6 +274,7 @@ void GlowstackEditor::tick()
 
     repaintDirty (composeFrame());
     updateHint();
+    syncHeader();
 
     // The oversampling choice is shared live between every instance in the process.
     if (auto* file = processorRef.settingsStore != nullptr ? processorRef.settingsStore->file.get() : nullptr)

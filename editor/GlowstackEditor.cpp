@@ -1,4 +1,5 @@
 #include "editor/GlowstackEditor.h"
+#include "editor/Header.h"
 #include "editor/StageTarget.h"
 
 #include "appkit/WindowTitle.h"
@@ -83,6 +84,10 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     links[7].recordsHistory = false;   // the power switch stays out of the undo history
     hint->setInterceptsMouseClicks (false, false);
     stage->addChildComponent (*hint);
+
+    header = std::make_unique<ui::Header> (processorRef);
+    stage->addAndMakeVisible (*header);
+    header->setBounds (0, 0, designWidth, 50);
 
     setWantsKeyboardFocus (true);
 

@@ -28,6 +28,11 @@
 namespace gstk
 {
 
+namespace ui
+{
+class Header;
+}
+
 // The plug-in window over one processor. It owns every object of the stage picture, runs the frame
 // loop on the message thread (a timer, and the display's vertical blank while something moves) and
 // switches the processor's drive meter and spectrum capture on only while it is seen. Members are
@@ -140,6 +145,11 @@ public:
     bool fastMotion() const noexcept;
     bool liftMotion() const noexcept;
 
+    // The header bar: the full-screen button in slot 2, the load badge's numbers and the compare
+    // cell and preset slot kept in step with the Workspace.
+    void syncFullScreenButton();
+    void syncHeader();
+
     // The live frame.
     std::vector<juce::Rectangle<int>> composeFrame();
     Backdrop::Request composeLiveRequest (int forView);
@@ -202,6 +212,7 @@ public:
     std::unique_ptr<PrintHit> pushPullHit, singleEndedHit, pentodeHit, triodeHit;
     std::unique_ptr<ui::Lever> supplyLever = makeAmpLever (0), ironLever = makeAmpLever (1);
     juce::ToggleButton classToggle, modeToggle, powerToggle;
+    std::unique_ptr<ui::Header> header;
     std::unique_ptr<ui::HintBubble> hint = std::make_unique<ui::HintBubble>();
     // tight, depth, contour, volume, tube, class, mode, power, supply, iron, footer power
     std::array<Link, 11> links;

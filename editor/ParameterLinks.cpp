@@ -1,5 +1,6 @@
 // Controls to parameters and back: host change gestures, Workspace edit gestures and the keys.
 #include "editor/GlowstackEditor.h"
+#include "editor/Header.h"
 
 namespace gstk
 {
@@ -119,13 +120,32 @@ bool GlowstackEditor::keyPressed (const juce::KeyPress& key)
         // Consumed even while a drag holds a gesture open and the undo is refused.
         if (workspace.openGestures <= 0)
             workspace.history.undo();
+        if (header != nullptr)
+            header->refresh();
         return true;
     }
     if (z && mods == juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier))
     {
         if (workspace.openGestures <= 0)
             workspace.history.redo();
+        if (header != nullptr)
+            header->refresh();
         return true;
+    }
+
+    // The digits 1 to 4 pick the registers A to D, through the same path as a click (which waits
+    // while a control is dragged).
+    if (header != nullptr && ! mods.isAnyModifierKeyDown())
+    {
+        auto& compare = header->productHeader.compareCell;
+        for (int i = 0; i < compare.registers; ++i)
+            if (key.getKeyCode() == '1' + i)
+            {
+                if (compare.callbacks.onSelect)
+                    compare.callbacks.onSelect (i);
+                header->refresh();
+                return true;
+            }
     }
     return false;
 }

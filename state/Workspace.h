@@ -61,6 +61,9 @@ public:
     juce::String presetName() const;
     PresetInfo currentPreset() const;
     bool isModified() const;
+    // The file stem a user preset loads by: its "presetFile" stamp, else its name; empty unless
+    // the current preset is a user preset.
+    juce::String userPresetStem() const;
     bool reloadPreset();
     juce::ValueTree defaultState() const;
     void loadDefaultPreset();

@@ -154,6 +154,17 @@ bool Workspace::isModified() const
     return presetsDiffer (wanted, current);
 }
 
+juce::String Workspace::userPresetStem() const
+{
+    const auto state = parameters.copyState();
+    if (state.getProperty (presetKindProperty).toString() != userKind)
+        return {};
+    const auto file = state.getProperty (presetFileProperty).toString();
+    if (file.isNotEmpty())
+        return file;
+    return state.hasProperty (presetProperty) ? state.getProperty (presetProperty).toString() : defaultName;
+}
+
 bool Workspace::reloadPreset()
 {
     const auto info = currentPreset();
@@ -166,10 +177,7 @@ bool Workspace::reloadPreset()
             loadFactoryPreset (info.factoryIndex);
             return true;
         case PresetKind::User:
-        {
-            const auto file = parameters.copyState().getProperty (presetFileProperty).toString();
-            return loadUserPreset (file.isNotEmpty() ? file : info.name);
-        }
+            return loadUserPreset (userPresetStem());
         case PresetKind::None:
             break;
     }

@@ -1,5 +1,6 @@
 // The spectrum panel in the live editor window: the analysers fed through the processor's own
 // capture, and the response line as the screen shows it.
+#include "editor/Header.h"
 #include "tests/support/EditorHost.h"
 #include "tests/support/TestImages.h"
 
@@ -67,6 +68,9 @@ int rgbDifference (const juce::Image& a, const juce::Image& b, int x, int y)
 // The screen once it shows the backdrop's latest picture.
 juce::Image settledScreenshot (GlowstackEditor& editor)
 {
+    // The header paints over the top of the stage; the picture is compared without it.
+    if (editor.header != nullptr)
+        editor.header->setVisible (false);
     const auto picture = [&editor] {
         return editor.backdrop.toImage().convertedToFormat (juce::Image::RGB).convertedToFormat (juce::Image::ARGB);
     };

@@ -1,6 +1,7 @@
 // The switch between the amp view and the spectrum view in the live window: clicks on the sky
 // through the window's peer, the crossfade against an injected clock, the setting on disk, and the
 // idle refresh of the pictures the crossfade blends.
+#include "editor/Header.h"
 #include "editor/ViewCrossfade.h"
 #include "state/SettingsStore.h"
 #include "tests/support/EditorHost.h"
@@ -94,6 +95,9 @@ struct SwitchEditor
     // The screen once it shows the given picture (or after two seconds).
     juce::Image screenShowing (const juce::Image& picture)
     {
+        // The header paints over the top of the stage; the picture is compared without it.
+        if (editor->header != nullptr)
+            editor->header->setVisible (false);
         const auto expected = picture.convertedToFormat (juce::Image::RGB).convertedToFormat (juce::Image::ARGB);
         juce::Image shot;
         for (int attempt = 0; attempt < 20; ++attempt)

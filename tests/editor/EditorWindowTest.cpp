@@ -1,6 +1,7 @@
 // The editor window over a real processor on an X server of its own: its opening size, the picture
 // that reaches the screen, the face pack's failures and the title of a standalone window.
 #include "appkit/WindowTitle.h"
+#include "editor/Header.h"
 #include "tests/support/EditorHost.h"
 #include "tests/support/TestImages.h"
 
@@ -30,6 +31,9 @@ juce::Image opaque (const juce::Image& image)
 // Waits until the window shows the backdrop's picture, checking after each quiet spell.
 juce::Point<int> waitForPicture (GlowstackEditor& editor, juce::Image& shot, juce::Rectangle<int> area)
 {
+    // The header paints over the top of the stage; the backdrop is compared without it.
+    if (editor.header != nullptr)
+        editor.header->setVisible (false);
     juce::Point<int> at { 0, 0 };
     for (int attempt = 0; attempt < 20; ++attempt)
     {

@@ -435,6 +435,44 @@ TEST_F (WorkspacePresets, FilesMadeElsewhereLoadByTheirListedNames)
     EXPECT_EQ (tickedUserEntry(), "Solo 3");
 }
 
+// The stem a user preset is found by: the file stamp, else the name; nothing for other kinds.
+// Revert reads through the same rule, so "Lead #2" never reloads "Lead 2".
+TEST_F (WorkspacePresets, UserPresetStemFollowsTheFileStamp)
+{
+    struct Case
+    {
+        const char* name;
+        const char* kind;
+        const char* file;
+        const char* expected;
+    };
+
+    const Case cases[] {
+        { "Lead #2", "user", "Lead #2", "Lead #2" },
+        { "Shown name", "user", "On disk", "On disk" },
+        { "Solo #3", "user", "", "Solo #3" },   // an older build's stamp: the name alone
+        { "Clean", "factory", "Clean/01-glass.toml", "" },
+        { "Default", "default", "", "" },
+        { "X", "", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto state = parameters.copyState();
+        gstk::Workspace::stampPreset (state, c.name, c.kind, c.file, nullptr);
+        parameters.replaceState (state);
+        EXPECT_EQ (workspace.userPresetStem(), juce::String (c.expected)) << c.name << " " << c.kind;
+    }
+
+    writeBytes (presetFile ("Lead #2"), "depth = 2.00\n");
+    writeBytes (presetFile ("Lead 2"), "depth = 7.00\n");
+    ASSERT_TRUE (workspace.loadUserPreset ("Lead #2")) << workspace.lastError;
+    setPlain ("depth", 9.0f);
+    ASSERT_TRUE (workspace.reloadPreset()) << workspace.lastError;
+    EXPECT_EQ (plain ("depth"), 2.0f);
+    EXPECT_EQ (workspace.userPresetStem(), "Lead #2");
+}
+
 TEST_F (WorkspacePresets, StampsReadWhileAHostThreadReplacesTheState)
 {
     workspace.loadFactoryPreset (0);
