@@ -83,6 +83,29 @@ void GlowstackEditor::updateTimer()
     }
 
     const int fps = isVBlankDriving() ? 10 : fast ? 60 : medium ? 30 : 10;
+
+    // The first time the display is known, the window is fitted into it. Inside a plug-in host a
+    // window as large as the display counts as the full screen it was left in.
+    if (! fittedToDisplay)
+    {
+        const auto area = displayUserArea();
+        if (area.width > 0)
+        {
+            fittedToDisplay = true;
+            auto* file = storeFile();
+            if (file != nullptr && processorRef.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+                fullScreen = file->getBoolValue (prefs::keys::fullScreen, prefs::keys::defaultFullScreen)
+                             && std::abs (getHeight() - SizeLimits::largestFit (area).height) <= 2;
+            const auto size = SizeLimits::fitWithin ({ getWidth(), getHeight() }, area);
+            if (size != SizeLimits::Size { getWidth(), getHeight() })
+            {
+                lastSetSize = size;
+                setSize (size.width, size.height);
+            }
+            syncFullScreenButton();
+        }
+    }
+
     const int interval = 1000 / fps;
     if (! isTimerRunning() || getTimerInterval() != interval)
         startTimer (interval);
@@ -277,12 +300,34 @@ void GlowstackEditor::tick()
     syncHeader();
 
     // The oversampling choice is shared live between every instance in the process.
-    if (auto* file = processorRef.settingsStore != nullptr ? processorRef.settingsStore->file.get() : nullptr)
+    if (auto* file = storeFile())
     {
         const int q = parseQuality (file->getValue (prefs::keys::quality, prefs::keys::defaultQuality));
         if (q != processorRef.quality.load())
+        {
             processorRef.quality = (q == 4 || q == 8 || q == 32) ? q : 16;
+            footer->setOversampling (q);
+        }
     }
+
+    // The stand-alone window may enter or leave full screen by itself.
+    auto* window = processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone
+                       ? findParentComponentOfClass<juce::ResizableWindow>()
+                       : nullptr;
+    if (window != nullptr && window->isFullScreen() != fullScreen)
+    {
+        fullScreen = window->isFullScreen();
+        writeSetting (prefs::keys::fullScreen, fullScreen);
+        syncFullScreenButton();
+    }
+
+    if (isStandaloneFullScreen() != letterboxed)
+        resized();
+
+    // A size the user or the host gave is remembered once it settles, or when the corner is let go.
+    if (! letterboxed && heightSavePending && ! isCornerDragging()
+        && (heightSaveAfterDrag || now - lastSizeChange >= 0.5))
+        saveWindowHeight();
 
     updateTimer();
 }

@@ -46,6 +46,10 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
 {
     stage = std::make_unique<Stage> (*this);
     stage->setOpaque (true);
+    footer = std::make_unique<ui::Footer>();
+    sizeRules = std::make_unique<SizeRules>();
+    sizeRules->setSizeLimits ((360 * 1280 + 719) / 720, 360, 2560, 1440);
+    sizeRules->setFixedAspectRatio (16.0 / 9.0);
     lastSetSize = {};
     animationOn = true;
 
@@ -81,7 +85,10 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
     powerToggle.setTitle ("Power");   // the parameter itself is named for the host's bypass
     addPrintedLabels();
     addLevers();
-    links[7].recordsHistory = false;   // the power switch stays out of the undo history
+    stage->addAndMakeVisible (*footer);
+    bind (links[10], footer->bypassToggle, "power", true);   // shown the way the host sees it, as bypass
+    // The power switches stay out of the undo history.
+    links[7].recordsHistory = links[10].recordsHistory = false;
     hint->setInterceptsMouseClicks (false, false);
     stage->addChildComponent (*hint);
 
@@ -96,6 +103,7 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
         view = file->getValue (prefs::keys::view, prefs::keys::defaultView) == "spectrum" ? 1 : 0;
 
     placeControls();
+    footer->setBounds (0, 688, 1280, 32);
     pushParametersToControls();
 
     clock = stageClock;
@@ -133,16 +141,39 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
 
     nextSnapshotTime = clock() + 2.5;
 
+    footer->animationToggle.setToggleState (animationOn, juce::dontSendNotification);
+    footer->onAnimation = [this] (bool on) { setAnimation (on); };
+    footer->setOversampling (processorRef.quality.load());
+    footer->onOversampling = [this] (int factor) { setQuality (factor); };
+    footer->responseToggle.setToggleState (responseLine, juce::dontSendNotification);
+    footer->onResponse = [this] (bool on) { setResponseLine (on); };
+
+    header->onFullScreen = [this] { setFullScreen (! fullScreen); };
+    header->onSettings = [this] {
+        header->showGearMenu (buildZoomMenu(), [safe = juce::Component::SafePointer<GlowstackEditor> (this)] (int id) {
+            if (safe != nullptr)
+                safe->applyZoom (id);
+        });
+    };
+
+    // The stand-alone window comes back in full screen once it is on the desktop.
+    if (file != nullptr && file->getBoolValue (prefs::keys::fullScreen, prefs::keys::defaultFullScreen)
+        && processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<GlowstackEditor> (this)] {
+            if (safe != nullptr)
+                safe->setFullScreen (true);
+        });
+
+    sizeRules->isFullScreen = [this] { return isStandaloneFullScreen(); };
+    setConstrainer (sizeRules.get());
+    setResizable (true, true);
+
     // Opening size: the processor's remembered height, else the setting, else the design size.
     int h = processorRef.editorHeight.load();
     if (h <= 0 && file != nullptr)
         h = file->getIntValue (prefs::keys::windowHeight, prefs::keys::defaultWindowHeight);
     const double scale = juce::jlimit (SizeLimits::minScale, SizeLimits::maxScale, h > 0 ? h / 720.0 : 1.0);
     const auto size = SizeLimits::constrain (roundHalfAway (1280.0 * scale), roundHalfAway (720.0 * scale));
-    // Hosts may resize the window from half to double the design size, always at 16:9.
-    setResizeLimits (640, 360, 2560, 1440);
-    getConstrainer()->setFixedAspectRatio (1280.0 / 720.0);
-    setResizable (true, false);
     lastSetSize = size;
     setSize (size.width, size.height);
     processorRef.editorHeight = getHeight() > 0 ? getHeight() : 0;
@@ -158,6 +189,8 @@ GlowstackEditor::GlowstackEditor (GlowstackProcessor& p)
 GlowstackEditor::~GlowstackEditor()
 {
     stopTimer();
+    if (heightSavePending)
+        saveWindowHeight();
     releaseControls();
     processorRef.analysisEnabled.store (false, std::memory_order_release);
     processorRef.meterEnabled.store (false, std::memory_order_release);
@@ -177,24 +210,6 @@ void GlowstackEditor::parentHierarchyChanged()
             window->setName (quorvane::appkit::windowTitle());
     updateTimer();
     updateAnalysisFlags();
-}
-
-void GlowstackEditor::resized()
-{
-    const int w = getWidth(), h = getHeight();
-    const int pureWidth = static_cast<int> (std::ceil (h * 1280.0 / 720.0));
-    if (std::abs (w - pureWidth) <= 1)
-    {
-        const float s = static_cast<float> (h) / 720.0f;
-        stage->setTransform (juce::AffineTransform::scale (s));
-    }
-    else
-    {
-        const float s = std::min (static_cast<float> (w) / 1280.0f, static_cast<float> (h) / 720.0f);
-        const float ox = (static_cast<float> (w) - 1280.0f * s) / 2.0f;
-        const float oy = (static_cast<float> (h) - 720.0f * s) / 2.0f;
-        stage->setTransform (juce::AffineTransform::scale (s).translated (ox, oy));
-    }
 }
 
 // The drive meter and the spectrum capture run exactly while the window is seen with the animation

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Footer.h"
 #include "editor/FrequencyGrid.h"
 #include "editor/HintBubble.h"
 #include "editor/Lever.h"
@@ -103,7 +104,27 @@ public:
         static constexpr double maxScale = 2.0;
 
         static Size constrain (int w, int h) noexcept;
+        // The size shrunk, keeping its aspect, until it fits the area; an empty area fits anything.
+        static Size fitWithin (Size size, Size area) noexcept;
+        // The largest size that fits the area: what counts as full screen inside a plug-in host.
+        static Size largestFit (Size area) noexcept;
     };
+
+    // The editor's bounds constrainer: every drag lands on 16:9 within the size limits, and the
+    // stand-alone window's full screen is left as it is.
+    class SizeRules : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+
+        std::function<bool()> isFullScreen;
+    };
+
+    // The header's zoom steps, menu ids 40 to 44.
+    static constexpr std::array<double, 5> zoomFactors { 0.75, 1.0, 1.25, 1.5, 2.0 };
+    static constexpr int firstZoomId = 40;
 
     // The crossfade between the views: from the amp snapshot to the spectrum snapshot (either way
     // round), with the blend of the current frame.
@@ -126,6 +147,7 @@ public:
 
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
     bool keyPressed (const juce::KeyPress& key) override;
@@ -198,6 +220,23 @@ public:
     std::vector<GridLabel> frequencyGridLabels (int forView) const;
     double spectrumSampleRate() const noexcept;
 
+    // Window size, zoom and full screen.
+    SizeLimits::Size displayUserArea() const;
+    bool isStandaloneFullScreen() const;
+    bool isCornerDragging() const;
+    void setLetterboxed (bool on);
+    void setFullScreen (bool on);
+    void applyZoom (int id);
+    juce::PopupMenu buildZoomMenu();
+    void saveWindowHeight();
+
+    // The footer's settings switches.
+    juce::PropertiesFile* storeFile() const noexcept; // null without a settings file
+    void writeSetting (const char* key, const juce::var& value); // written and saved at once
+    void setAnimation (bool on);
+    void setResponseLine (bool on);
+    void setQuality (int factor);
+
     GlowstackProcessor& processorRef;
     face::FaceRenderer faceRenderer;
     TubeStageModel stageModel;
@@ -212,11 +251,13 @@ public:
     std::unique_ptr<PrintHit> pushPullHit, singleEndedHit, pentodeHit, triodeHit;
     std::unique_ptr<ui::Lever> supplyLever = makeAmpLever (0), ironLever = makeAmpLever (1);
     juce::ToggleButton classToggle, modeToggle, powerToggle;
+    std::unique_ptr<ui::Footer> footer;
     std::unique_ptr<ui::Header> header;
     std::unique_ptr<ui::HintBubble> hint = std::make_unique<ui::HintBubble>();
     // tight, depth, contour, volume, tube, class, mode, power, supply, iron, footer power
     std::array<Link, 11> links;
     bool syncing = false;
+    std::unique_ptr<SizeRules> sizeRules;
     bool heightSavePending = false, heightSaveAfterDrag = false;
     double lastSizeChange = 0.0;
     SizeLimits::Size lastSetSize;

@@ -79,7 +79,8 @@ juce::Image settledScreenshot (GlowstackEditor& editor)
     {
         pump (100);
         shot = screenshot (editor);
-        if (firstRgbDifference (shot, picture(), { 0, 0, 1280, 720 }).x < 0)
+        // The footer's controls lie over the stage's bottom rows.
+        if (firstRgbDifference (shot, picture(), { 0, 0, 1280, 688 }).x < 0)
             break;
     }
     return shot;

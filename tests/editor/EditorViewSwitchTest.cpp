@@ -25,6 +25,8 @@ protected:
 };
 
 const juce::Rectangle<int> wholeCanvas { 0, 0, 2560, 1440 };
+// The window's rows above the footer, whose controls lie over the stage's picture.
+const juce::Rectangle<int> aboveFooter { 0, 0, 1280, 688 };
 
 // 0.4 s after a start in clock seconds: a hair past it, since start + 0.4 - start may round below
 // 0.4 in doubles and the crossfade ends only at or after its length.
@@ -104,7 +106,7 @@ struct SwitchEditor
         {
             pump (100);
             shot = screenshot (*editor);
-            if (firstRgbDifference (shot, expected, { 0, 0, 1280, 720 }).x < 0)
+            if (firstRgbDifference (shot, expected, aboveFooter).x < 0)
                 break;
         }
         return shot;
@@ -371,7 +373,7 @@ TEST_F (EditorViewSwitch, WithTheAnimationOffTheViewChangesAtOnce)
     const auto shot = s.screenShowing (e->backdrop.toImage());
     EXPECT_EQ (firstRgbDifference (shot, e->backdrop.toImage().convertedToFormat (juce::Image::RGB)
                                              .convertedToFormat (juce::Image::ARGB),
-                                   { 0, 0, 1280, 720 }),
+                                   aboveFooter),
               juce::Point<int> (-1, -1));
 }
 

@@ -28,6 +28,9 @@ juce::Image opaque (const juce::Image& image)
     return image.convertedToFormat (juce::Image::RGB).convertedToFormat (juce::Image::ARGB);
 }
 
+// The rows of the window above the footer's controls.
+int aboveFooter (const GlowstackEditor& editor) { return editor.getHeight() * 688 / 720; }
+
 // Waits until the window shows the backdrop's picture, checking after each quiet spell.
 juce::Point<int> waitForPicture (GlowstackEditor& editor, juce::Image& shot, juce::Rectangle<int> area)
 {
@@ -97,7 +100,7 @@ TEST_F (EditorWindowTest, TheScreenShowsTheBackdropWithAnimationOff)
 
         ASSERT_TRUE (pollUntil ([&] { return editor->lastTick > 0.0; })) << "no frame ran";
         juce::Image shot;
-        const auto at = waitForPicture (*editor, shot, { 0, 0, editor->getWidth(), editor->getHeight() });
+        const auto at = waitForPicture (*editor, shot, { 0, 0, editor->getWidth(), aboveFooter (*editor) });
         ASSERT_TRUE (shot.isValid()) << c.name << " peer " << editor->getPeer()->getBounds().toString()
                                      << " window " << window.window->getBounds().toString();
         saveTestImage (shot, c.name);
@@ -118,7 +121,7 @@ TEST_F (EditorWindowTest, TheSpectrumViewShowsTheStripFaceAtTheBottom)
     ASSERT_EQ (editor->view, 1);
     ASSERT_TRUE (pollUntil ([&] { return editor->lastTick > 0.0; }));
     juce::Image shot;
-    const auto at = waitForPicture (*editor, shot, { 0, 0, 1280, 720 });
+    const auto at = waitForPicture (*editor, shot, { 0, 0, 1280, aboveFooter (*editor) });
     saveTestImage (shot, "editor-spectrum-view");
     EXPECT_EQ (at, juce::Point<int> (-1, -1));
 
