@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <limits>
 
 namespace
@@ -391,6 +392,67 @@ TEST_F (ClapGui, HostSizesAreDrawnAsTheEditorDrawsThem)
     ASSERT_TRUE (gui->set_size (instance.plugin, 1280, 720));
     EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "set-size-back"));
     gui->destroy (instance.plugin);
+}
+
+// A size the host sets is remembered in the state half a second later, and asked for again when
+// that state comes back.
+TEST_F (ClapGui, HostSizeIsRememberedAndAskedForAgain)
+{
+    for (const bool accepts : { true, false })
+    {
+        SCOPED_TRACE (accepts ? "accepted" : "refused");
+        TestHost::Options options;
+        options.acceptResizes = accepts;
+        TestHost host (options);
+        HostWindow window (1280, 720);
+        ClapInstance instance (module, host);
+        ASSERT_TRUE (instance.ok());
+        const auto* gui = instance.gui;
+        ASSERT_NE (gui, nullptr);
+        const auto parent = window.clapWindow();
+        ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+        ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
+        ASSERT_TRUE (gui->show (instance.plugin));
+        instance.pump (host, 200);
+
+        // The host's size, saved after 0.5 s.
+        ASSERT_TRUE (gui->set_size (instance.plugin, 960, 540));
+        const auto setAt = std::chrono::steady_clock::now();
+        std::vector<unsigned char> small;
+        for (int i = 0; i < 40; ++i)
+        {
+            instance.pump (host, 50);
+            small = savedState (instance);
+            if (editorHeightIn (small) == 540)
+                break;
+        }
+        EXPECT_EQ (editorHeightIn (small), 540);
+        EXPECT_GE (std::chrono::steady_clock::now() - setAt, std::chrono::milliseconds (500)) << "not before 0.5 s";
+
+        // Back at the design size, the smaller state is loaded: the editor asks for its height.
+        ASSERT_TRUE (gui->set_size (instance.plugin, 1280, 720));
+        for (int i = 0; i < 40 && editorHeightIn (savedState (instance)) != 720; ++i)
+            instance.pump (host, 50);
+        ASSERT_EQ (editorHeightIn (savedState (instance)), 720);
+        host.resizeRequests.clear();
+        ASSERT_TRUE (loadState (instance, small));
+        for (int i = 0; i < 40 && host.resizeRequests.empty(); ++i)
+            instance.pump (host, 50);
+        instance.pump (host, 200);
+        ASSERT_EQ (host.resizeRequests.size(), 1u);
+        EXPECT_EQ (host.resizeRequests[0], std::make_pair (960u, 540u));
+        if (accepts)
+        {
+            EXPECT_EQ (sizeOf (instance), (Size { 960, 540 }));
+            EXPECT_TRUE (showsReference (instance, host, window, "face-960x540", "loaded-and-accepted"));
+        }
+        else
+        {
+            EXPECT_EQ (sizeOf (instance), (Size { 1280, 720 })) << "a refused request leaves the host's size";
+            EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "loaded-and-refused"));
+        }
+        gui->destroy (instance.plugin);
+    }
 }
 
 // The host destroys the plug-in with its editor still open, then unloads the module.
