@@ -79,6 +79,8 @@ void ClapGui::destroy()
             content->removeChildComponent (editor.get());
         content.reset();
     }
+    if (editor != nullptr)
+        processor.editorBeingDeleted (editor.get()); // the processor forgets it before it goes, as hosts do
     editor.reset();
     parented = false;
     flushWindowChanges();

@@ -1,9 +1,11 @@
 // The built CLAP module's editor, embedded by the test host in an X window of its own, as a host
 // does: the call table of clap.gui with its refusals, the sizes, and the picture on the screen.
+#include "formats/clap/ClapParameterIds.h"
 #include "tests/hosts/ClapGuiHelpers.h"
 #include "tests/hosts/ClapTestHost.h"
 #include "tests/support/ReferencePicture.h"
 #include "tests/support/TestImages.h"
+#include "tests/support/XTestInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <limits>
 
 namespace
@@ -320,6 +323,7 @@ TEST (ClapGuiWithoutFacePack, ShowsTheMissingPackScreen)
     }
     gstk::test::saveTestImage (shot, "clap-editor-no-face-pack");
     EXPECT_TRUE (seen) << std::hex << shot.getPixelAt (640, 400).getARGB();
+    EXPECT_TRUE (showsReference (instance, host, window, "missing-pack-1280x720", "clap"));
     instance.gui->destroy (instance.plugin);
 }
 
@@ -390,6 +394,67 @@ TEST_F (ClapGui, HostSizesAreDrawnAsTheEditorDrawsThem)
     gui->destroy (instance.plugin);
 }
 
+// A size the host sets is remembered in the state half a second later, and asked for again when
+// that state comes back.
+TEST_F (ClapGui, HostSizeIsRememberedAndAskedForAgain)
+{
+    for (const bool accepts : { true, false })
+    {
+        SCOPED_TRACE (accepts ? "accepted" : "refused");
+        TestHost::Options options;
+        options.acceptResizes = accepts;
+        TestHost host (options);
+        HostWindow window (1280, 720);
+        ClapInstance instance (module, host);
+        ASSERT_TRUE (instance.ok());
+        const auto* gui = instance.gui;
+        ASSERT_NE (gui, nullptr);
+        const auto parent = window.clapWindow();
+        ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+        ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
+        ASSERT_TRUE (gui->show (instance.plugin));
+        instance.pump (host, 200);
+
+        // The host's size, saved after 0.5 s.
+        ASSERT_TRUE (gui->set_size (instance.plugin, 960, 540));
+        const auto setAt = std::chrono::steady_clock::now();
+        std::vector<unsigned char> small;
+        for (int i = 0; i < 40; ++i)
+        {
+            instance.pump (host, 50);
+            small = savedState (instance);
+            if (editorHeightIn (small) == 540)
+                break;
+        }
+        EXPECT_EQ (editorHeightIn (small), 540);
+        EXPECT_GE (std::chrono::steady_clock::now() - setAt, std::chrono::milliseconds (500)) << "not before 0.5 s";
+
+        // Back at the design size, the smaller state is loaded: the editor asks for its height.
+        ASSERT_TRUE (gui->set_size (instance.plugin, 1280, 720));
+        for (int i = 0; i < 40 && editorHeightIn (savedState (instance)) != 720; ++i)
+            instance.pump (host, 50);
+        ASSERT_EQ (editorHeightIn (savedState (instance)), 720);
+        host.resizeRequests.clear();
+        ASSERT_TRUE (loadState (instance, small));
+        for (int i = 0; i < 40 && host.resizeRequests.empty(); ++i)
+            instance.pump (host, 50);
+        instance.pump (host, 200);
+        ASSERT_EQ (host.resizeRequests.size(), 1u);
+        EXPECT_EQ (host.resizeRequests[0], std::make_pair (960u, 540u));
+        if (accepts)
+        {
+            EXPECT_EQ (sizeOf (instance), (Size { 960, 540 }));
+            EXPECT_TRUE (showsReference (instance, host, window, "face-960x540", "loaded-and-accepted"));
+        }
+        else
+        {
+            EXPECT_EQ (sizeOf (instance), (Size { 1280, 720 })) << "a refused request leaves the host's size";
+            EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "loaded-and-refused"));
+        }
+        gui->destroy (instance.plugin);
+    }
+}
+
 // The host destroys the plug-in with its editor still open, then unloads the module.
 TEST_F (ClapGui, DestroyedWithTheEditorOpen)
 {
@@ -447,6 +512,16 @@ TEST_F (ClapGui, TwoEditorsAndTheDrivingInstanceGoesFirst)
     EXPECT_TRUE (showsReference (second, secondHost, secondWindow, "face-960x540", "second-alone", &shot))
         << "the other editor still paints";
     gstk::test::saveTestImage (shot, "clap-editor-960x540-alone");
+
+    // It still takes a drag: 40 px up from the depth knob's centre at three quarters size.
+    const auto depth = gstk::clap::clapParameterId ("depth");
+    const double before = second.value (depth);
+    XTestInput input ([&] (int ms) { second.pump (secondHost, ms); });
+    ASSERT_TRUE (input.available());
+    input.drag (secondWindow.left + 589, 427, secondWindow.left + 589, 387, 8);
+    EXPECT_TRUE (input.waitUntil ([&] { return second.value (depth) > before + 1.0; })) << second.value (depth);
+    second.pump (secondHost, 300);
+    EXPECT_FALSE (changedPixels (shot, secondWindow.screenshot (960, 540)).empty()) << "the knob turned on the screen";
     second.gui->destroy (second.plugin);
 }
 
