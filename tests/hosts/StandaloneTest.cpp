@@ -373,8 +373,15 @@ TEST_F (Standalone, AChangeMadeBeforeAnInterruptIsThereAtTheNextStart)
         ASSERT_TRUE (input.available());
         const auto toggle = gstk::test::stageRectOf ("toggle_class").getCentre() + seen.editorArea.getPosition()
                             + seen.window.getPosition();
-        input.click (toggle.x, toggle.y);
-        const auto clicked = waitForEditorPicture ("single-ended-1280x720", 2000);
+        // The pointer rests on the toggle while the program's first frames settle (the face
+        // still matching a moment later), then presses.
+        input.move (toggle.x, toggle.y);
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        const auto settled = waitForEditorPicture ("face-1280x720");
+        ASSERT_TRUE (gstk::test::matchesReference (settled.shot, "face-1280x720", "standalone-settled", settled.editorArea));
+        input.press();
+        input.release();
+        const auto clicked = waitForEditorPicture ("single-ended-1280x720", 3000);
         ASSERT_TRUE (gstk::test::matchesReference (clicked.shot, "single-ended-1280x720", "standalone-clicked", clicked.editorArea));
 
         ASSERT_TRUE (program.interrupt());
