@@ -9,7 +9,7 @@ packages=(
     libfftw3-dev libcurl4-gnutls-dev libwebp-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth xdotool x11-utils libx11-dev
+    xvfb xauth xdotool x11-utils libx11-dev libxtst-dev
     python3-fonttools fonts-dejavu-core
     openssl ca-certificates iproute2
 )

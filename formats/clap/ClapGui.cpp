@@ -79,6 +79,8 @@ void ClapGui::destroy()
             content->removeChildComponent (editor.get());
         content.reset();
     }
+    if (editor != nullptr)
+        processor.editorBeingDeleted (editor.get()); // the processor forgets it before it goes, as hosts do
     editor.reset();
     parented = false;
     flushWindowChanges();
@@ -91,7 +93,7 @@ bool ClapGui::setScale (double newScale)
 
     scale = newScale;
     editor->setScaleFactor (static_cast<float> (scale));
-    content->setSize (static_cast<int> (toPhysical (editor->getWidth())), static_cast<int> (toPhysical (editor->getHeight())));
+    resizeContent (static_cast<int> (toPhysical (editor->getWidth())), static_cast<int> (toPhysical (editor->getHeight())));
     return true;
 }
 
@@ -186,7 +188,18 @@ void ClapGui::applyLogical (LogicalSize size)
 {
     const juce::ScopedValueSetter<bool> applying (applyingSize, true);
     editor->setSize (size.width, size.height);
-    content->setSize (static_cast<int> (toPhysical (size.width)), static_cast<int> (toPhysical (size.height)));
+    resizeContent (static_cast<int> (toPhysical (size.width)), static_cast<int> (toPhysical (size.height)));
+}
+
+// JUCE clips a desktop component's repaint to its window's bounds before the window takes the new
+// size, so a window that grows would keep its new area unpainted: it is painted whole once it has
+// its size.
+void ClapGui::resizeContent (int width, int height)
+{
+    const bool grows = width > content->getWidth() || height > content->getHeight();
+    content->setSize (width, height);
+    if (grows)
+        content->repaint();
 }
 
 bool ClapGui::setParent (const clap_window_t* window)
@@ -244,7 +257,7 @@ void ClapGui::componentMovedOrResized (juce::Component& component, bool, bool wa
     {
         hostSize = made;
         const juce::ScopedValueSetter<bool> applying (applyingSize, true);
-        content->setSize (static_cast<int> (w), static_cast<int> (h));
+        resizeContent (static_cast<int> (w), static_cast<int> (h));
         return;
     }
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (editor.get()), this] {

@@ -46,6 +46,7 @@ private:
     LogicalSize toLogical (uint32_t width, uint32_t height) const noexcept;
     uint32_t toPhysical (int logical) const noexcept;
     void applyLogical (LogicalSize size);
+    void resizeContent (int width, int height);
     void setShown (bool shown);
 
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;

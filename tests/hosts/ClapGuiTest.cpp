@@ -1,10 +1,11 @@
 // The built CLAP module's editor, embedded by the test host in an X window of its own, as a host
 // does: the call table of clap.gui with its refusals, the sizes, and the picture on the screen.
+#include "formats/clap/ClapParameterIds.h"
+#include "tests/hosts/ClapGuiHelpers.h"
 #include "tests/hosts/ClapTestHost.h"
-#include "tests/support/FacePackHome.h"
-#include "tests/support/TemporaryHome.h"
+#include "tests/support/ReferencePicture.h"
 #include "tests/support/TestImages.h"
-#include "tests/support/WindowPixels.h"
+#include "tests/support/XTestInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,137 +14,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <atomic>
+#include <chrono>
 #include <limits>
-#include <thread>
 
 namespace
 {
-using gstk::test::ClapInstance;
-using gstk::test::ClapModule;
-using gstk::test::TestHost;
-
-constexpr unsigned long hostBackground = 0x00ff00; // pure green: never part of the editor's picture
-
-// A home with the face pack and settings that keep the test quiet and still, written before the
-// module is loaded.
-struct GuiHome
-{
-    explicit GuiHome (bool withFacePack = true)
-    {
-        const auto folder = std::filesystem::path (home.path()) / ".config" / "Kestrune" / "Glowstack";
-        if (withFacePack)
-            gstk::test::installFacePack (home);
-        else
-            std::filesystem::create_directories (folder);
-        std::ofstream (folder / "Glowstack.settings")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-               "  <VALUE name=\"updateAutoCheck\" val=\"0\"/>\n  <VALUE name=\"animation\" val=\"0\"/>\n</PROPERTIES>\n";
-    }
-    gstk::test::TemporaryHome home;
-};
-
-// The host's window: a plain top-level X window on a connection of the test's own.
-class HostWindow
-{
-public:
-    HostWindow (int width, int height, int x = 0)
-    {
-        display = XOpenDisplay (nullptr);
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), x, 0, static_cast<unsigned> (width),
-                                      static_cast<unsigned> (height), 0, 0, hostBackground);
-        XMapWindow (display, window);
-        XSync (display, False);
-    }
-    ~HostWindow()
-    {
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-
-    clap_window_t clapWindow() const
-    {
-        clap_window_t w {};
-        w.api = CLAP_WINDOW_API_X11;
-        w.x11 = window;
-        return w;
-    }
-
-    // The plug-in's window inside ours, or 0.
-    ::Window child() const
-    {
-        XSync (display, False);
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        ::Window found = 0;
-        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0 && count > 0)
-            found = children[0];
-        if (children != nullptr)
-            XFree (children);
-        return found;
-    }
-
-    int childMapState() const
-    {
-        const auto c = child();
-        XWindowAttributes attributes {};
-        if (c == 0 || XGetWindowAttributes (display, c, &attributes) == 0)
-            return -1;
-        return attributes.map_state;
-    }
-
-    // What the screen shows of the given rectangle of our window.
-    juce::Image screenshot (int width, int height) const
-    {
-        return gstk::test::readWindowPixels (display, window, { 0, 0, width, height });
-    }
-
-    Display* display = nullptr;
-    ::Window window = 0;
-};
-
-// Share of the picture's pixels that are the host's own background, that is not painted by the plug-in.
-double hostShare (const juce::Image& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += image.getPixelAt (x, y).getARGB() == (0xff000000u | hostBackground) ? 1 : 0;
-    return static_cast<double> (count) / (image.getWidth() * image.getHeight());
-}
-
-// The editor's stage, as far as it can be told from its colours: dark night sky at the top left,
-// the amp's dark front panel low in the middle, and well over half of the picture not black.
-bool showsTheStage (const juce::Image& shot)
-{
-    if (! shot.isValid() || hostShare (shot) > 0.0)
-        return false;
-    int lit = 0, samples = 0;
-    for (int y = 0; y < shot.getHeight(); y += 8)
-        for (int x = 0; x < shot.getWidth(); x += 8, ++samples)
-            lit += (shot.getPixelAt (x, y).getARGB() & 0xffffffu) != 0 ? 1 : 0;
-    return shot.getPixelAt (10, 60).getBrightness() < 0.3f && lit > samples / 2;
-}
-
-struct Size
-{
-    uint32_t width, height;
-    bool operator== (const Size& o) const noexcept { return width == o.width && height == o.height; }
-};
-
-std::ostream& operator<< (std::ostream& s, const Size& size) { return s << size.width << "x" << size.height; }
-
-Size sizeOf (const ClapInstance& instance)
-{
-    Size size { 0, 0 };
-    EXPECT_TRUE (instance.gui->get_size (instance.plugin, &size.width, &size.height));
-    return size;
-}
+using namespace gstk::test;
 
 class ClapGui : public testing::Test
 {
@@ -368,20 +244,6 @@ struct LoopCase
 };
 const LoopCase loopCases[] { { "fd", true, false }, { "timer", false, true } };
 
-// Pumps until the host window shows the stage, at most 2 s.
-bool waitForStage (ClapInstance& instance, const TestHost& host, const HostWindow& window, juce::Image& shot,
-                   Size size = { 1280, 720 })
-{
-    for (int i = 0; i < 40; ++i)
-    {
-        instance.pump (host, 50);
-        shot = window.screenshot (static_cast<int> (size.width), static_cast<int> (size.height));
-        if (showsTheStage (shot))
-            return true;
-    }
-    return false;
-}
-
 TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
 {
     for (const auto& loop : loopCases)
@@ -405,9 +267,15 @@ TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
             ASSERT_TRUE (gui->show (instance.plugin));
 
             juce::Image shot;
-            EXPECT_TRUE (waitForStage (instance, host, window, shot)) << "host share " << hostShare (shot);
+            EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", loop.name, &shot));
             if (round == 0)
+            {
                 gstk::test::saveTestImage (shot, juce::String ("clap-editor-") + loop.name);
+                EXPECT_FALSE (gstk::test::compareWithReference (
+                                  shot, gstk::test::loadReferencePicture ("single-ended-1280x720"))
+                                  .matches())
+                    << "the comparison tells the two amp classes apart";
+            }
             EXPECT_EQ (window.childMapState(), IsViewable);
 
             ASSERT_TRUE (gui->hide (instance.plugin));
@@ -416,12 +284,16 @@ TEST_F (ClapGui, EmbedsInTheHostsWindowShowsHidesAndComesBack)
             EXPECT_EQ (hostShare (window.screenshot (1280, 720)), 1.0) << "hidden: only the host's window is seen";
 
             ASSERT_TRUE (gui->show (instance.plugin));
-            EXPECT_TRUE (waitForStage (instance, host, window, shot)) << "shown again";
+            EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", juce::String (loop.name) + "-shown-again"));
 
             gui->destroy (instance.plugin);
             instance.pump (host, 50);
             EXPECT_EQ (window.child(), 0u) << "destroy takes the window away";
         }
+        // An embedded editor is shown, hidden and closed by the host alone.
+        EXPECT_EQ (host.showRequests + host.hideRequests, 0);
+        EXPECT_TRUE (host.closedCalls.empty());
+        EXPECT_TRUE (host.resizeRequests.empty());
     }
 }
 
@@ -451,52 +323,8 @@ TEST (ClapGuiWithoutFacePack, ShowsTheMissingPackScreen)
     }
     gstk::test::saveTestImage (shot, "clap-editor-no-face-pack");
     EXPECT_TRUE (seen) << std::hex << shot.getPixelAt (640, 400).getARGB();
+    EXPECT_TRUE (showsReference (instance, host, window, "missing-pack-1280x720", "clap"));
     instance.gui->destroy (instance.plugin);
-}
-
-// The same state with another remembered editor height.
-std::vector<unsigned char> withEditorHeight (const ClapInstance& instance, int height)
-{
-    std::vector<unsigned char> bytes;
-    clap_ostream_t out {};
-    out.ctx = &bytes;
-    out.write = [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
-        auto& b = *static_cast<std::vector<unsigned char>*> (s->ctx);
-        b.insert (b.end(), static_cast<const unsigned char*> (data), static_cast<const unsigned char*> (data) + size);
-        return static_cast<int64_t> (size);
-    };
-    EXPECT_TRUE (instance.state->save (instance.plugin, &out));
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.data(), static_cast<int> (bytes.size()));
-    if (xml == nullptr)
-    {
-        ADD_FAILURE() << "the saved state is not JUCE's binary XML";
-        return bytes;
-    }
-    xml->setAttribute ("editorHeight", height);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    const auto* data = static_cast<const unsigned char*> (block.getData());
-    return { data, data + block.getSize() };
-}
-
-bool loadState (const ClapInstance& instance, const std::vector<unsigned char>& bytes)
-{
-    struct Reader
-    {
-        const std::vector<unsigned char>* bytes;
-        size_t at = 0;
-    } reader { &bytes };
-    clap_istream_t in {};
-    in.ctx = &reader;
-    in.read = [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
-        auto& r = *static_cast<Reader*> (s->ctx);
-        const auto n = std::min<uint64_t> (size, r.bytes->size() - r.at);
-        std::memcpy (buffer, r.bytes->data() + r.at, n);
-        r.at += n;
-        return static_cast<int64_t> (n);
-    };
-    return instance.state->load (instance.plugin, &in);
 }
 
 // A size the editor makes itself (here: a loaded state's height) is asked of the host; refused, or
@@ -545,6 +373,88 @@ TEST_F (ClapGui, SizesTheEditorMakesGoToTheHost)
     }
 }
 
+// A size the host sets is drawn as the editor draws itself at that size, smaller and larger again.
+TEST_F (ClapGui, HostSizesAreDrawnAsTheEditorDrawsThem)
+{
+    TestHost host ({});
+    HostWindow window (1280, 720);
+    ClapInstance instance (module, host);
+    ASSERT_TRUE (instance.ok());
+    const auto* gui = instance.gui;
+    ASSERT_NE (gui, nullptr);
+    const auto parent = window.clapWindow();
+    ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "before-set-size"));
+    ASSERT_TRUE (gui->set_size (instance.plugin, 960, 540));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-960x540", "set-size"));
+    ASSERT_TRUE (gui->set_size (instance.plugin, 1280, 720));
+    EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "set-size-back"));
+    gui->destroy (instance.plugin);
+}
+
+// A size the host sets is remembered in the state half a second later, and asked for again when
+// that state comes back.
+TEST_F (ClapGui, HostSizeIsRememberedAndAskedForAgain)
+{
+    for (const bool accepts : { true, false })
+    {
+        SCOPED_TRACE (accepts ? "accepted" : "refused");
+        TestHost::Options options;
+        options.acceptResizes = accepts;
+        TestHost host (options);
+        HostWindow window (1280, 720);
+        ClapInstance instance (module, host);
+        ASSERT_TRUE (instance.ok());
+        const auto* gui = instance.gui;
+        ASSERT_NE (gui, nullptr);
+        const auto parent = window.clapWindow();
+        ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+        ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
+        ASSERT_TRUE (gui->show (instance.plugin));
+        instance.pump (host, 200);
+
+        // The host's size, saved after 0.5 s.
+        ASSERT_TRUE (gui->set_size (instance.plugin, 960, 540));
+        const auto setAt = std::chrono::steady_clock::now();
+        std::vector<unsigned char> small;
+        for (int i = 0; i < 40; ++i)
+        {
+            instance.pump (host, 50);
+            small = savedState (instance);
+            if (editorHeightIn (small) == 540)
+                break;
+        }
+        EXPECT_EQ (editorHeightIn (small), 540);
+        EXPECT_GE (std::chrono::steady_clock::now() - setAt, std::chrono::milliseconds (500)) << "not before 0.5 s";
+
+        // Back at the design size, the smaller state is loaded: the editor asks for its height.
+        ASSERT_TRUE (gui->set_size (instance.plugin, 1280, 720));
+        for (int i = 0; i < 40 && editorHeightIn (savedState (instance)) != 720; ++i)
+            instance.pump (host, 50);
+        ASSERT_EQ (editorHeightIn (savedState (instance)), 720);
+        host.resizeRequests.clear();
+        ASSERT_TRUE (loadState (instance, small));
+        for (int i = 0; i < 40 && host.resizeRequests.empty(); ++i)
+            instance.pump (host, 50);
+        instance.pump (host, 200);
+        ASSERT_EQ (host.resizeRequests.size(), 1u);
+        EXPECT_EQ (host.resizeRequests[0], std::make_pair (960u, 540u));
+        if (accepts)
+        {
+            EXPECT_EQ (sizeOf (instance), (Size { 960, 540 }));
+            EXPECT_TRUE (showsReference (instance, host, window, "face-960x540", "loaded-and-accepted"));
+        }
+        else
+        {
+            EXPECT_EQ (sizeOf (instance), (Size { 1280, 720 })) << "a refused request leaves the host's size";
+            EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "loaded-and-refused"));
+        }
+        gui->destroy (instance.plugin);
+    }
+}
+
 // The host destroys the plug-in with its editor still open, then unloads the module.
 TEST_F (ClapGui, DestroyedWithTheEditorOpen)
 {
@@ -589,9 +499,8 @@ TEST_F (ClapGui, TwoEditorsAndTheDrivingInstanceGoesFirst)
     EXPECT_FALSE (firstHost.fdRegistry->fds.empty());
     EXPECT_TRUE (secondHost.fdRegistry->fds.empty()) << "one host drives the loop";
 
-    juce::Image shot;
-    EXPECT_TRUE (waitForStage (*first, firstHost, firstWindow, shot, half));
-    EXPECT_TRUE (waitForStage (*first, firstHost, secondWindow, shot, half));
+    EXPECT_TRUE (showsReference (*first, firstHost, firstWindow, "face-960x540", "first-of-two"));
+    EXPECT_TRUE (showsReference (*first, firstHost, secondWindow, "face-960x540", "second-of-two"));
 
     first.reset();
     ASSERT_FALSE (secondHost.fdRegistry->fds.empty()) << "the loop moved to the other host";
@@ -599,8 +508,20 @@ TEST_F (ClapGui, TwoEditorsAndTheDrivingInstanceGoesFirst)
     second.pump (secondHost, 100);
     EXPECT_EQ (hostShare (secondWindow.screenshot (960, 540)), 1.0);
     ASSERT_TRUE (second.gui->show (second.plugin));
-    EXPECT_TRUE (waitForStage (second, secondHost, secondWindow, shot, half)) << "the other editor still paints";
+    juce::Image shot;
+    EXPECT_TRUE (showsReference (second, secondHost, secondWindow, "face-960x540", "second-alone", &shot))
+        << "the other editor still paints";
     gstk::test::saveTestImage (shot, "clap-editor-960x540-alone");
+
+    // It still takes a drag: 40 px up from the depth knob's centre at three quarters size.
+    const auto depth = gstk::clap::clapParameterId ("depth");
+    const double before = second.value (depth);
+    XTestInput input ([&] (int ms) { second.pump (secondHost, ms); });
+    ASSERT_TRUE (input.available());
+    input.drag (secondWindow.left + 589, 427, secondWindow.left + 589, 387, 8);
+    EXPECT_TRUE (input.waitUntil ([&] { return second.value (depth) > before + 1.0; })) << second.value (depth);
+    second.pump (secondHost, 300);
+    EXPECT_FALSE (changedPixels (shot, secondWindow.screenshot (960, 540)).empty()) << "the knob turned on the screen";
     second.gui->destroy (second.plugin);
 }
 
@@ -616,22 +537,7 @@ TEST_F (ClapGui, AudioRunsWhileTheEditorComesAndGoes)
     HostWindow window (1280, 720);
     const auto parent = window.clapWindow();
 
-    std::atomic<bool> running { true };
-    std::atomic<int> failures { 0 }, blocks { 0 };
-    std::thread audio ([&] {
-        gstk::test::Channels input (2, std::vector<float> (512)), output;
-        double phase = 0.0;
-        while (running)
-        {
-            for (auto& x : input[0])
-                x = static_cast<float> (0.063 * std::sin (phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0));
-            input[1] = input[0];
-            if (gstk::test::processBlock (instance, input, output) != CLAP_PROCESS_CONTINUE)
-                ++failures;
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (10667)); // 512 frames at 48 kHz
-        }
-    });
+    gstk::test::AudioThread audio (instance, {});
 
     for (int round = 0; round < 2; ++round)
     {
@@ -646,11 +552,10 @@ TEST_F (ClapGui, AudioRunsWhileTheEditorComesAndGoes)
         instance.pump (host, 200);
         instance.gui->destroy (instance.plugin);
     }
-    running = false;
-    audio.join();
+    audio.stop();
     instance.stop();
-    EXPECT_EQ (failures.load(), 0);
-    EXPECT_GT (blocks.load(), 20);
+    EXPECT_EQ (audio.failures(), 0);
+    EXPECT_GT (audio.blocks(), 20);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -103,14 +104,20 @@ TestHost::TestHost (Options optionsIn, FdRegistry* sharedFds)
 
     latency.changed = [] (const clap_host_t* h) { ++of (h).latencyChanges; };
 
-    gui.resize_hints_changed = [] (const clap_host_t*) {};
+    gui.resize_hints_changed = [] (const clap_host_t* h) { ++of (h).resizeHintChanges; };
     gui.request_resize = [] (const clap_host_t* h, uint32_t width, uint32_t height) {
         of (h).resizeRequests.emplace_back (width, height);
         return of (h).options.acceptResizes;
     };
-    gui.request_show = [] (const clap_host_t*) { return false; };
-    gui.request_hide = [] (const clap_host_t*) { return false; };
-    gui.closed = [] (const clap_host_t*, bool) {};
+    gui.request_show = [] (const clap_host_t* h) {
+        ++of (h).showRequests;
+        return false;
+    };
+    gui.request_hide = [] (const clap_host_t* h) {
+        ++of (h).hideRequests;
+        return false;
+    };
+    gui.closed = [] (const clap_host_t* h, bool wasDestroyed) { of (h).closedCalls.push_back (wasDestroyed); };
 }
 
 ClapInstance::ClapInstance (const ClapModule& module, TestHost& host, const char* pluginId)
@@ -194,6 +201,41 @@ void ClapInstance::pump (const TestHost& host, int ms)
             timerSupport->on_timer (plugin, id);
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
+}
+
+AudioThread::AudioThread (const ClapInstance& instance, Signal signal)
+{
+    thread = std::thread ([this, &instance, signal] {
+        Channels input (2, std::vector<float> (signal.frames)), output;
+        const double step = 2.0 * 3.14159265358979323846 * signal.frequency / signal.sampleRate;
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+            std::chrono::duration<double> (signal.frames / signal.sampleRate));
+        double phase = 0.0;
+        auto next = std::chrono::steady_clock::now();
+        while (running.load())
+        {
+            for (auto& x : input[0])
+            {
+                x = static_cast<float> (signal.amplitude * std::sin (phase));
+                phase = std::fmod (phase + step, 2.0 * 3.14159265358979323846);
+            }
+            input[1] = input[0];
+            if (processBlock (instance, input, output) != CLAP_PROCESS_CONTINUE)
+                ++failureCount;
+            ++blockCount;
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    });
+}
+
+AudioThread::~AudioThread() { stop(); }
+
+void AudioThread::stop()
+{
+    running = false;
+    if (thread.joinable())
+        thread.join();
 }
 
 EventList::EventList()

@@ -5,9 +5,11 @@
 // drives blocks through the process call.
 #include "formats/clap/ClapAbi.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,7 +68,10 @@ public:
     int flushRequests = 0;
     int latencyChanges = 0;
     int restartRequests = 0;
+    // What the plug-in asked of clap.gui; request_resize answers with options.acceptResizes.
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+    int resizeHintChanges = 0, showRequests = 0, hideRequests = 0;
+    std::vector<bool> closedCalls; // was_destroyed of each closed call
 
 private:
     static TestHost& of (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
@@ -116,6 +121,36 @@ public:
 
     // Host main thread: runs JUCE's loop for about ms, by descriptors or by timers as the host offers.
     void pump (const TestHost& host, int ms);
+};
+
+// The host's audio thread: from start to stop it processes blocks of a sine on both channels at
+// real-time pace (one block per block duration, on a steady clock), as a host plays audio while its
+// main thread runs the GUI. The instance must be started and outlive the thread.
+class AudioThread
+{
+public:
+    struct Signal
+    {
+        double sampleRate = 48000.0;
+        uint32_t frames = 512;
+        double frequency = 1000.0;
+        double amplitude = 0.063; // -24 dBFS
+    };
+
+    AudioThread (const ClapInstance& instance, Signal signal);
+    ~AudioThread();
+
+    AudioThread (const AudioThread&) = delete;
+    AudioThread& operator= (const AudioThread&) = delete;
+
+    void stop();
+    int blocks() const noexcept { return blockCount.load(); }
+    int failures() const noexcept { return failureCount.load(); }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<int> blockCount { 0 }, failureCount { 0 };
+    std::thread thread;
 };
 
 // Host-side parameter events for one call.

@@ -26,6 +26,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bun
 // blob holds none.
 juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostedState);
 
+
 // The 16-byte class ids of every class the module's own GetPluginFactory lists, read directly
 // from the shared library without JUCE's hosting.
 std::vector<std::array<char, 16>> readVst3ClassIds (const juce::File& moduleFile, juce::String& error);
