@@ -138,38 +138,10 @@ TEST_F (EditorFrames, AnEditorEmbeddedInAnUnmappedWindowIsNotOnScreen)
     XCloseDisplay (display);
 }
 
-// An editor on screen whose clock the test holds; frames are run by direct calls only.
-struct PacedEditor
-{
-    explicit PacedEditor (const Settings& settings) : home (settings), window (*host.processor)
-    {
-        editor = window.editor();
-        pollUntil ([this] { return editor->lastTick > 0.0; });
-        // Past every time the real clock gave, with the stage at rest and no vertical blank seen.
-        now = editor->clock() + 1000.0;
-        editor->clock = [this] { return now; };
-        editor->stageModel.snapTo (editor->stageModel.target, now);
-        editor->lastTick = editor->lastSpectrumChange = -1e9;
-        editor->lastVBlankTick = editor->lastSkyVBlank = editor->lastVBlankFrame = editor->lastLiftVBlankTick = -1e9;
-        editor->vblank.reset();
-        editor->vblankSynced = false;
-        editor->ships.clear (now);
-        editor->ships.nextTime = 1e18;
-        editor->stars.meteors.clear();
-        editor->stars.nextTime = 1e18;
-    }
-
-    EditorHome home;
-    ProcessorHost host;
-    EditorWindow window;
-    GlowstackEditor* editor = nullptr;
-    double now = 0.0;
-};
-
 TEST_F (EditorFrames, PacingFollowsWhatMoves)
 {
     {
-        PacedEditor paced (Settings { { "animation", "0" } });
+        HeldClockEditor paced (Settings { { "animation", "0" } });
         auto& e = *paced.editor;
         e.updateTimer();
         EXPECT_EQ (e.getTimerInterval(), 100) << "idle";
@@ -177,7 +149,7 @@ TEST_F (EditorFrames, PacingFollowsWhatMoves)
     }
     {
         // A tube change lifts the tube; the vertical blank takes the frames, one per 1/60 s.
-        PacedEditor paced (Settings {});
+        HeldClockEditor paced (Settings {});
         auto& e = *paced.editor;
         setParameter (*paced.host.processor, "tube", 3.0f);
         e.tick();
@@ -226,7 +198,7 @@ TEST_F (EditorFrames, PacingFollowsWhatMoves)
     }
     {
         // A shooting star: the timer at 60 fps until vertical blanks draw the sky, then 10.
-        PacedEditor paced (Settings {});
+        HeldClockEditor paced (Settings {});
         auto& e = *paced.editor;
         auto meteor = e.stars.spawn (paced.now, 0);
         meteor.duration = 5.0f;
@@ -273,7 +245,7 @@ TEST_F (EditorFrames, PacingFollowsWhatMoves)
 
 TEST_F (EditorFrames, HostEditsReachTheFaceOnlyWhereTheyShow)
 {
-    PacedEditor paced (Settings { { "animation", "0" } });
+    HeldClockEditor paced (Settings { { "animation", "0" } });
     auto& e = *paced.editor;
     auto& p = *paced.host.processor;
     e.tick();
@@ -314,7 +286,7 @@ TEST_F (EditorFrames, AStateLoadIsFollowedOnceItHasCompleted)
     struct Case { const char* animation; bool lifted; };
     for (const auto& c : { Case { "1", true }, Case { "0", false } })
     {
-        PacedEditor paced (Settings { { "animation", c.animation } });
+        HeldClockEditor paced (Settings { { "animation", c.animation } });
         auto& e = *paced.editor;
         auto& p = *paced.host.processor;
 

@@ -32,24 +32,10 @@ const juce::Rectangle<int> aboveFooter { 0, 0, 1280, 688 };
 // 0.4 in doubles and the crossfade ends only at or after its length.
 constexpr double switchEnd = 0.4 + 1e-9;
 
-// An editor on screen at 100 % whose clock the test holds, with no ship or star under way.
-struct SwitchEditor
+// The held-clock editor at 100 %, with the mouse through its peer, the view on disk and the screen.
+struct SwitchEditor : HeldClockEditor
 {
-    explicit SwitchEditor (const Settings& settings) : home (settings), window (*host.processor)
-    {
-        editor = window.editor();
-        pollUntil ([this] { return editor->lastTick > 0.0; });
-        now = editor->clock() + 1000.0;
-        editor->clock = [this] { return now; };
-        editor->stageModel.snapTo (editor->stageModel.target, now);
-        editor->lastTick = editor->lastSpectrumChange = -1e9;
-        editor->lastVBlankTick = editor->lastSkyVBlank = editor->lastVBlankFrame = editor->lastLiftVBlankTick = -1e9;
-        editor->vblank.reset();
-        editor->ships.clear (now);
-        editor->ships.nextTime = 1e18;
-        editor->stars.meteors.clear();
-        editor->stars.nextTime = 1e18;
-    }
+    using HeldClockEditor::HeldClockEditor;
 
     // The mouse through the window's peer, at stage units, with real event times.
     void mouse (juce::Point<float> at, bool down)
@@ -122,12 +108,6 @@ struct SwitchEditor
                     return { static_cast<float> (x), static_cast<float> (y) };
         return { -1.0f, -1.0f };
     }
-
-    EditorHome home;
-    ProcessorHost host;
-    EditorWindow window;
-    GlowstackEditor* editor = nullptr;
-    double now = 0.0;
 };
 
 int differingPixels (const juce::Image& a, const juce::Image& b)

@@ -111,6 +111,23 @@ EditorWindow::~EditorWindow()
 
 GlowstackEditor* EditorWindow::editor() const { return dynamic_cast<GlowstackEditor*> (processor.getActiveEditor()); }
 
+HeldClockEditor::HeldClockEditor (const Settings& settings) : home (settings), window (*host.processor)
+{
+    editor = window.editor();
+    pollUntil ([this] { return editor->lastTick > 0.0; });
+    now = editor->clock() + 1000.0;
+    editor->clock = [this] { return now; };
+    editor->stageModel.snapTo (editor->stageModel.target, now);
+    editor->lastTick = editor->lastSpectrumChange = -1e9;
+    editor->lastVBlankTick = editor->lastSkyVBlank = editor->lastVBlankFrame = editor->lastLiftVBlankTick = -1e9;
+    editor->vblank.reset();
+    editor->vblankSynced = false;
+    editor->ships.clear (now);
+    editor->ships.nextTime = 1e18;
+    editor->stars.meteors.clear();
+    editor->stars.nextTime = 1e18;
+}
+
 bool pollUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);

@@ -73,6 +73,20 @@ public:
     GlowstackProcessor& processor;
 };
 
+// An editor on screen in a window of its own whose clock the test holds: past every time the real
+// clock gave, with the stage at rest, no vertical blank seen and no ship or star under way. Frames
+// run only when the test calls them or moves the clock.
+struct HeldClockEditor
+{
+    explicit HeldClockEditor (const Settings& settings);
+
+    EditorHome home;
+    ProcessorHost host;
+    EditorWindow window;
+    GlowstackEditor* editor = nullptr;
+    double now = 0.0;
+};
+
 // Runs the message loop until done() holds, at most timeoutMs. True when it held.
 bool pollUntil (const std::function<bool()>& done, int timeoutMs = 3000);
 
