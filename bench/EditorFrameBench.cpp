@@ -4,31 +4,16 @@
 // the sky, fixed seeds. Targets at 100 % / 200 % display scale: a full frame with its paint 4 / 8 ms;
 // a sky frame (+1/80 s, compose, paint of the merged rectangles) 3 / 6 ms; a frame during a tube
 // lift with its 3 ms turn slice 8 ms at 100 %; an idle frame with the animation off 0.5 ms.
-#include "editor/GlowstackEditor.h"
-#include "state/SettingsStore.h"
-#include "tests/support/FacePackHome.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/OffscreenEditor.h"
 
 namespace
 {
 
-// One processor and its editor, off screen, on a clock the benchmark moves.
-struct Frames
+// The editor at a display scale, painted as the window paints it.
+struct Frames : gstk::bench::OffscreenEditor
 {
-    Frames (int mode, bool animation)
+    Frames (int mode, bool animation) : OffscreenEditor (animation)
     {
-        {
-            juce::PropertiesFile file (gstk::prefs::settingsFile(), gstk::prefs::settingsOptions());
-            file.setValue ("updateAutoCheck", false);
-            file.setValue ("animation", animation);
-            file.saveIfNeeded();
-        }
-        processor = std::make_unique<gstk::GlowstackProcessor>();
-        processor->prepareToPlay (48000.0, 512);
-        editor = std::make_unique<gstk::GlowstackEditor> (*processor);
-        now = 100.0;
-        editor->clock = [this] { return now; };
         editor->onStageRepaint = [this] (juce::Rectangle<int> area) { repainted.add (area); };
         editor->faceRenderer.setHalfResolution (mode);
         editor->backdrop.setHalfResolution (mode);
@@ -87,9 +72,6 @@ struct Frames
         editor->stage->paint (g);
     }
 
-    std::unique_ptr<gstk::GlowstackProcessor> processor;
-    std::unique_ptr<gstk::GlowstackEditor> editor;
-    double now = 0.0;
     float scale = 1.0f;
     juce::Image image;
     juce::RectangleList<int> repainted;
@@ -156,21 +138,14 @@ void idleTick (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home;
-    gstk::test::installFacePack (home);
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    for (const int mode : { 1, 2 })
-    {
-        const std::string scale = mode == 1 ? "100" : "200";
-        benchmark::RegisterBenchmark (("TickWithPaint" + scale).c_str(), tickWithPaint, mode)->Unit (benchmark::kMillisecond);
-        benchmark::RegisterBenchmark (("SkyFrame" + scale).c_str(), skyFrame, mode)->Unit (benchmark::kMillisecond);
-    }
-    benchmark::RegisterBenchmark ("LiftTick100", liftTick)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("IdleTickAnimationOff", idleTick)->Unit (benchmark::kMillisecond);
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runBenchmarks (argc, argv, [] {
+        for (const int mode : { 1, 2 })
+        {
+            const std::string scale = mode == 1 ? "100" : "200";
+            benchmark::RegisterBenchmark (("TickWithPaint" + scale).c_str(), tickWithPaint, mode)->Unit (benchmark::kMillisecond);
+            benchmark::RegisterBenchmark (("SkyFrame" + scale).c_str(), skyFrame, mode)->Unit (benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark ("LiftTick100", liftTick)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ("IdleTickAnimationOff", idleTick)->Unit (benchmark::kMillisecond);
+    });
 }

@@ -2,29 +2,15 @@
 // step is what one mouse event of the drag costs, the parameter set through the knob's link (which
 // composes the frame at once) and the paint of the areas it repainted. A drag composes on every
 // mouse event, about 100 a second on X11; target 3 ms a step.
-#include "editor/GlowstackEditor.h"
-#include "state/SettingsStore.h"
-#include "tests/support/FacePackHome.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/OffscreenEditor.h"
 
 namespace
 {
 
-struct DepthDrag
+struct DepthDrag : gstk::bench::OffscreenEditor
 {
-    explicit DepthDrag (bool animation)
+    explicit DepthDrag (bool animation) : OffscreenEditor (animation)
     {
-        {
-            juce::PropertiesFile file (gstk::prefs::settingsFile(), gstk::prefs::settingsOptions());
-            file.setValue ("updateAutoCheck", false);
-            file.setValue ("animation", animation);
-            file.saveIfNeeded();
-        }
-        processor = std::make_unique<gstk::GlowstackProcessor>();
-        processor->prepareToPlay (48000.0, 512);
-        editor = std::make_unique<gstk::GlowstackEditor> (*processor);
-        editor->clock = [this] { return now; };
         editor->onStageRepaint = [this] (juce::Rectangle<int> area) { repainted.add (area); };
         editor->faceRenderer.setHalfResolution (1);
         editor->backdrop.setHalfResolution (1);
@@ -52,9 +38,6 @@ struct DepthDrag
         editor->stage->paint (g);
     }
 
-    std::unique_ptr<gstk::GlowstackProcessor> processor;
-    std::unique_ptr<gstk::GlowstackEditor> editor;
-    double now = 100.0;
     juce::Image image;
     juce::RectangleList<int> repainted;
 };
@@ -78,15 +61,8 @@ void dragStep (benchmark::State& state, bool animation)
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home;
-    gstk::test::installFacePack (home);
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    benchmark::RegisterBenchmark ("DepthDragStep100", dragStep, true)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("DepthDragStep100AnimationOff", dragStep, false)->Unit (benchmark::kMillisecond);
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runBenchmarks (argc, argv, [] {
+        benchmark::RegisterBenchmark ("DepthDragStep100", dragStep, true)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ("DepthDragStep100AnimationOff", dragStep, false)->Unit (benchmark::kMillisecond);
+    });
 }

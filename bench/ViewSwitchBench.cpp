@@ -2,31 +2,15 @@
 // no window: one crossfade frame (composeViewSwitch, then the full stage painted into a software
 // image as the window paints it), with a ship and a shooting star in flight, and a forced refresh
 // of both view snapshots. Targets: the crossfade frame 6 ms, the forced refresh 50 ms.
-#include "editor/GlowstackEditor.h"
-#include "state/SettingsStore.h"
-#include "tests/support/FacePackHome.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/OffscreenEditor.h"
 
 namespace
 {
 
-struct Switching
+struct Switching : gstk::bench::OffscreenEditor
 {
-    Switching()
+    Switching() : OffscreenEditor (true, "amp")
     {
-        {
-            juce::PropertiesFile file (gstk::prefs::settingsFile(), gstk::prefs::settingsOptions());
-            file.setValue ("updateAutoCheck", false);
-            file.setValue ("animation", true);
-            file.setValue ("view", "amp");
-            file.saveIfNeeded();
-        }
-        processor = std::make_unique<gstk::GlowstackProcessor>();
-        processor->prepareToPlay (48000.0, 512);
-        editor = std::make_unique<gstk::GlowstackEditor> (*processor);
-        now = 100.0;
-        editor->clock = [this] { return now; };
         editor->faceRenderer.setHalfResolution (1);
         editor->backdrop.setHalfResolution (1);
         editor->ships = gstk::ShipFleet (0x5eed);
@@ -57,9 +41,6 @@ struct Switching
         editor->stage->paint (g);
     }
 
-    std::unique_ptr<gstk::GlowstackProcessor> processor;
-    std::unique_ptr<gstk::GlowstackEditor> editor;
-    double now = 0.0;
     juce::Image image;
 };
 
@@ -106,16 +87,9 @@ void forcedSnapshotRefresh (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home;
-    gstk::test::installFacePack (home);
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    benchmark::RegisterBenchmark ("CrossfadeFrame100", crossfadeFrame, false)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("CrossfadeFrameWithBand100", crossfadeFrame, true)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("ForcedSnapshotRefresh100", forcedSnapshotRefresh)->Unit (benchmark::kMillisecond);
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runBenchmarks (argc, argv, [] {
+        benchmark::RegisterBenchmark ("CrossfadeFrame100", crossfadeFrame, false)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ("CrossfadeFrameWithBand100", crossfadeFrame, true)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ("ForcedSnapshotRefresh100", forcedSnapshotRefresh)->Unit (benchmark::kMillisecond);
+    });
 }
