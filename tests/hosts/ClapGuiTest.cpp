@@ -28,6 +28,21 @@ protected:
     ClapModule module { GLOWSTACK_CLAP_MODULE };
 };
 
+// The editor created, embedded in the host's window and shown, as a host opens it.
+testing::AssertionResult opensIn (const HostWindow& window, ClapInstance& instance)
+{
+    if (! instance.ok() || instance.gui == nullptr)
+        return testing::AssertionFailure() << "no instance with clap.gui";
+    const auto parent = window.clapWindow();
+    if (! instance.gui->create (instance.plugin, "x11", false))
+        return testing::AssertionFailure() << "create refused";
+    if (! instance.gui->set_parent (instance.plugin, &parent))
+        return testing::AssertionFailure() << "set_parent refused";
+    if (! instance.gui->show (instance.plugin))
+        return testing::AssertionFailure() << "show refused";
+    return testing::AssertionSuccess();
+}
+
 TEST_F (ClapGui, OfferedAfterInitAndOnlyWhileTheHostDrivesTheLoop)
 {
     ASSERT_NE (module.factory, nullptr) << module.error;
@@ -305,13 +320,8 @@ TEST (ClapGuiWithoutFacePack, ShowsTheMissingPackScreen)
     ASSERT_NE (module.factory, nullptr) << module.error;
     TestHost host ({});
     ClapInstance instance (module, host);
-    ASSERT_TRUE (instance.ok());
-    ASSERT_NE (instance.gui, nullptr);
     HostWindow window (1280, 720);
-    const auto parent = window.clapWindow();
-    ASSERT_TRUE (instance.gui->create (instance.plugin, "x11", false));
-    ASSERT_TRUE (instance.gui->set_parent (instance.plugin, &parent));
-    ASSERT_TRUE (instance.gui->show (instance.plugin));
+    ASSERT_TRUE (opensIn (window, instance));
 
     juce::Image shot;
     bool seen = false;
@@ -347,14 +357,9 @@ TEST_F (ClapGui, SizesTheEditorMakesGoToTheHost)
         options.acceptResizes = c.accepts;
         TestHost host (options);
         ClapInstance instance (module, host);
-        ASSERT_TRUE (instance.ok());
-        const auto* gui = instance.gui;
-        ASSERT_NE (gui, nullptr);
         HostWindow window (1280, 720);
-        const auto parent = window.clapWindow();
-        ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
-        ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
-        ASSERT_TRUE (gui->show (instance.plugin));
+        ASSERT_TRUE (opensIn (window, instance));
+        const auto* gui = instance.gui;
         instance.pump (host, 200);
         ASSERT_EQ (sizeOf (instance), (Size { 1280, 720 }));
 
@@ -379,13 +384,8 @@ TEST_F (ClapGui, HostSizesAreDrawnAsTheEditorDrawsThem)
     TestHost host ({});
     HostWindow window (1280, 720);
     ClapInstance instance (module, host);
-    ASSERT_TRUE (instance.ok());
+    ASSERT_TRUE (opensIn (window, instance));
     const auto* gui = instance.gui;
-    ASSERT_NE (gui, nullptr);
-    const auto parent = window.clapWindow();
-    ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
-    ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
-    ASSERT_TRUE (gui->show (instance.plugin));
     EXPECT_TRUE (showsReference (instance, host, window, "face-1280x720", "before-set-size"));
     ASSERT_TRUE (gui->set_size (instance.plugin, 960, 540));
     EXPECT_TRUE (showsReference (instance, host, window, "face-960x540", "set-size"));
@@ -406,13 +406,8 @@ TEST_F (ClapGui, HostSizeIsRememberedAndAskedForAgain)
         TestHost host (options);
         HostWindow window (1280, 720);
         ClapInstance instance (module, host);
-        ASSERT_TRUE (instance.ok());
+        ASSERT_TRUE (opensIn (window, instance));
         const auto* gui = instance.gui;
-        ASSERT_NE (gui, nullptr);
-        const auto parent = window.clapWindow();
-        ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
-        ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
-        ASSERT_TRUE (gui->show (instance.plugin));
         instance.pump (host, 200);
 
         // The host's size, saved after 0.5 s.
