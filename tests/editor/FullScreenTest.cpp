@@ -62,6 +62,24 @@ struct StandaloneWindow
     std::unique_ptr<juce::DocumentWindow> window;
 };
 
+// A stand-alone window with the animation off, on its way into full screen.
+struct FullScreenStandalone
+{
+    // True once the editor went full screen and letterboxed.
+    bool enter()
+    {
+        if (editor == nullptr)
+            return false;
+        editor->setFullScreen (true);
+        return pollUntil ([this] { return editor->letterboxed; });
+    }
+
+    EditorHome home { Settings { { "animation", "0" } } };
+    TypedHost host { juce::AudioProcessor::wrapperType_Standalone };
+    StandaloneWindow window { host.processor() };
+    GlowstackEditor* editor = window.editor();
+};
+
 juce::Rectangle<float> stageArea (const GlowstackEditor& e)
 {
     return e.stage->getBounds().toFloat().transformedBy (e.stage->getTransform());
@@ -185,13 +203,10 @@ TEST (FullScreen, TheStandaloneWindowGoesLetterboxedWithSkyMarginsAndComesBack)
 
 TEST (FullScreen, LeavingByTheWindowItselfIsFollowedInTheNextFrame)
 {
-    EditorHome home (Settings { { "animation", "0" } });
-    TypedHost host (juce::AudioProcessor::wrapperType_Standalone);
-    StandaloneWindow w (host.processor());
-    auto* e = w.editor();
-    ASSERT_NE (e, nullptr);
-    e->setFullScreen (true);
-    ASSERT_TRUE (pollUntil ([&] { return e->letterboxed; }));
+    FullScreenStandalone s;
+    ASSERT_TRUE (s.enter());
+    auto& w = s.window;
+    auto* e = s.editor;
 
     w.window->setFullScreen (false);
     ASSERT_TRUE (e->fullScreen);
@@ -206,13 +221,10 @@ TEST (FullScreen, LeavingByTheWindowItselfIsFollowedInTheNextFrame)
 
 TEST (FullScreen, AZoomStepLeavesTheStandaloneFullScreenForItsSize)
 {
-    EditorHome home (Settings { { "animation", "0" } });
-    TypedHost host (juce::AudioProcessor::wrapperType_Standalone);
-    StandaloneWindow w (host.processor());
-    auto* e = w.editor();
-    ASSERT_NE (e, nullptr);
-    e->setFullScreen (true);
-    ASSERT_TRUE (pollUntil ([&] { return e->letterboxed; }));
+    FullScreenStandalone s;
+    ASSERT_TRUE (s.enter());
+    auto& w = s.window;
+    auto* e = s.editor;
 
     e->applyZoom (40);
     EXPECT_FALSE (w.window->isFullScreen());
