@@ -25,19 +25,6 @@ void setParameter (GlowstackProcessor& p, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-struct OpenEditor
-{
-    explicit OpenEditor (Settings settings = {})
-        : home (settings), window (std::make_unique<EditorWindow> (*host.processor)), editor (window->editor())
-    {
-    }
-
-    EditorHome home;
-    ProcessorHost host;
-    std::unique_ptr<EditorWindow> window;
-    GlowstackEditor* editor;
-};
-
 TEST (SettingsSwitches, EachSwitchIsWrittenAtOnceAndShownInTheFooter)
 {
     OpenEditor o;

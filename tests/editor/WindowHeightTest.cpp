@@ -23,19 +23,11 @@ bool xdotool (const juce::String& arguments)
     return std::system (("xdotool " + arguments).toRawUTF8()) == 0;
 }
 
-struct OpenEditor
-{
-    OpenEditor() : window (std::make_unique<EditorWindow> (*host.processor)), editor (window->editor()) {}
-
-    EditorHome home { Settings { { "animation", "0" } } };
-    ProcessorHost host;
-    std::unique_ptr<EditorWindow> window;
-    GlowstackEditor* editor;
-};
+const Settings animationOff { { "animation", "0" } };
 
 TEST (WindowHeight, AHostsSizeIsSavedHalfASecondAfterTheLastChange)
 {
-    OpenEditor o;
+    OpenEditor o (animationOff);
     ASSERT_NE (o.editor, nullptr);
     ASSERT_TRUE (pollUntil ([&] { return o.editor->fittedToDisplay; }));
     double now = 1000.0;
@@ -58,7 +50,7 @@ TEST (WindowHeight, AHostsSizeIsSavedHalfASecondAfterTheLastChange)
 
 TEST (WindowHeight, ACornerDragKeeps16To9AndSavesOnceOnRelease)
 {
-    OpenEditor o;
+    OpenEditor o (animationOff);
     ASSERT_NE (o.editor, nullptr);
     ASSERT_TRUE (pollUntil ([&] { return o.editor->fittedToDisplay; }));
     pump (200);
@@ -99,7 +91,7 @@ TEST (WindowHeight, ACornerDragKeeps16To9AndSavesOnceOnRelease)
 
 TEST (WindowHeight, TheDestructorSavesAPendingHeight)
 {
-    OpenEditor o;
+    OpenEditor o (animationOff);
     ASSERT_NE (o.editor, nullptr);
     o.editor->setSize (1600, 900);
     ASSERT_TRUE (o.editor->heightSavePending);

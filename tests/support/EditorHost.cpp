@@ -111,6 +111,11 @@ EditorWindow::~EditorWindow()
 
 GlowstackEditor* EditorWindow::editor() const { return dynamic_cast<GlowstackEditor*> (processor.getActiveEditor()); }
 
+OpenEditor::OpenEditor (const Settings& settings)
+    : home (settings), window (std::make_unique<EditorWindow> (*host.processor)), editor (window->editor())
+{
+}
+
 HeldClockEditor::HeldClockEditor (const Settings& settings) : home (settings), window (*host.processor)
 {
     editor = window.editor();

@@ -73,6 +73,18 @@ public:
     GlowstackProcessor& processor;
 };
 
+// A processor and its editor in a window of its own, which the test may close (window.reset())
+// while the processor lives on.
+struct OpenEditor
+{
+    explicit OpenEditor (const Settings& settings = {});
+
+    EditorHome home;
+    ProcessorHost host;
+    std::unique_ptr<EditorWindow> window;
+    GlowstackEditor* editor;
+};
+
 // An editor on screen in a window of its own whose clock the test holds: past every time the real
 // clock gave, with the stage at rest, no vertical blank seen and no ship or star under way. Frames
 // run only when the test calls them or moves the clock.
