@@ -86,8 +86,7 @@ struct OpenEditor
 };
 
 // An editor on screen in a window of its own whose clock the test holds: past every time the real
-// clock gave, with the stage at rest, no vertical blank seen and no ship or star under way. Frames
-// run only when the test calls them or moves the clock.
+// clock gave, with the stage at rest, no vertical blank seen and no ship or star under way.
 struct HeldClockEditor
 {
     explicit HeldClockEditor (const Settings& settings);
