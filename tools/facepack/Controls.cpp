@@ -95,12 +95,13 @@ Pixels stripBackground (const Labels& labels)
     // Class and mode icons.
     g.fillRoundedRectangle (756, 44, 12, 40, 6);
     g.fillRoundedRectangle (774, 44, 12, 40, 6);
-    g.fillRoundedRectangle (764, 166, 12, 40, 6);
     g.drawEllipse (848, 40, 50, 50, 2.5f);
     for (int i = 0; i < 3; ++i)
         g.fillRect (856.0f, 58.0f + (float) i * 8.0f, 34.0f, 2.5f);
-    g.drawEllipse (848, 160, 46, 46, 2.5f);
-    g.fillRect (856.0f, 182.0f, 30.0f, 2.5f);
+    // The lower icons sit between the toggles' wells and the window's edge, small enough to show whole.
+    g.fillRoundedRectangle (765, 198, 10, 24, 5);
+    g.drawEllipse (858, 198, 26, 26, 2.0f);
+    g.fillRect (863.0f, 210.0f, 16.0f, 2.0f);
     return fromImage (image);
 }
 
