@@ -1,6 +1,7 @@
 // The about panel on the message thread: building it when the badge opens it (aim: at most 30 ms),
 // painting all of it (8 ms) and the donation row that its 41 ms timer repaints (1 ms; editor
 // frames of 12.5 ms share the thread). Software rendering into an image, as on Linux.
+#include "bench/BenchMain.h"
 #include "appkit/AboutPanel.h"
 #include "appkit/about/BadgeConfig.h"
 #include "appkit/about/UpdateConfig.h"
@@ -78,10 +79,5 @@ BENCHMARK (donationRepaint)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runInTemporaryHome (argc, argv);
 }

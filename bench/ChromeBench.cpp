@@ -1,6 +1,7 @@
 // Painting the header chrome's largest pieces into an image, as a repaint of the whole component
 // would: the product header at the editor's width with a preset and two slots, and the load panel
 // with three stages and a full history.
+#include "bench/BenchMain.h"
 #include "appkit/LoadPanel.h"
 #include "appkit/chrome/ProductHeader.h"
 #include "tests/support/TemporaryHome.h"
@@ -85,10 +86,5 @@ BENCHMARK (loadPanelPaint)->Name ("LoadPanelPaint")->Unit (benchmark::kMicroseco
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runInTemporaryHome (argc, argv);
 }

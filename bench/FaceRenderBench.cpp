@@ -2,6 +2,7 @@
 // resolution. A frame of the stage has 12.5 ms, shared with the sky and the ships; targets:
 // a flicker-only frame 1.5 ms half / 5 ms full, a tube-lift frame 2 / 6 ms, a whole canvas
 // 12 / 40 ms. The glow cache rebuild and the strip's first render (with its loading) are reported.
+#include "bench/BenchMain.h"
 #include "stage/FacePackInternal.h"
 #include "stage/FaceRenderer.h"
 #include "stage/StripFace.h"
@@ -121,15 +122,8 @@ BENCHMARK (stripFirstRender)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home;
-    gstk::test::installFacePack (home);
-    gstk::face::detail::resetFacePackState();
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runInTemporaryHome (argc, argv, [] (gstk::test::TemporaryHome& home) {
+        gstk::test::installFacePack (home);
+        gstk::face::detail::resetFacePackState();
+    });
 }

@@ -3,6 +3,7 @@
 // <= 3 ms, startTurn with the files in the page cache <= 3 ms, a turn prepared with a 3 ms budget
 // every 12.5 ms from lift frame 1 ready within 330 ms at half resolution (reported at full), a
 // lift-only mask update <= 1 ms, a whole mask <= 10 ms, opaqueCells <= 1 ms.
+#include "bench/BenchMain.h"
 #include "stage/CellMasks.h"
 #include "stage/DirtyCells.h"
 #include "stage/FacePackInternal.h"
@@ -172,15 +173,8 @@ BENCHMARK (skyCells)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home;
-    gstk::test::installFacePack (home);
-    gstk::face::detail::resetFacePackState();
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runInTemporaryHome (argc, argv, [] (gstk::test::TemporaryHome& home) {
+        gstk::test::installFacePack (home);
+        gstk::face::detail::resetFacePackState();
+    });
 }

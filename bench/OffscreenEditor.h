@@ -3,6 +3,7 @@
 // What the editor benchmarks share: a processor and its editor off screen on a clock the benchmark
 // moves, opened over settings written first, and a main that runs them in a temporary home holding
 // the generated face pack.
+#include "bench/BenchMain.h"
 #include "editor/GlowstackEditor.h"
 #include "state/SettingsStore.h"
 #include "tests/support/FacePackHome.h"
@@ -47,16 +48,10 @@ struct OffscreenEditor
 // Runs the benchmarks registerAll registers, with the face pack in a temporary home and JUCE up.
 inline int runBenchmarks (int argc, char** argv, const std::function<void()>& registerAll)
 {
-    test::TemporaryHome home;
-    test::installFacePack (home);
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    registerAll();
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runInTemporaryHome (argc, argv, [&] (test::TemporaryHome& home) {
+        test::installFacePack (home);
+        registerAll();
+    });
 }
 
 } // namespace gstk::bench

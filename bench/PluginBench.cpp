@@ -1,6 +1,7 @@
 // The whole plug-in through JUCE's VST3 hosting against the engine alone, at 16x, stereo, 48 kHz,
 // 512-sample blocks, on the same input. "core_percent" is the share of one core that one second
 // of audio takes; the two should lie within a few percent of each other.
+#include "bench/BenchMain.h"
 #include "engine/AmpEngine.h"
 #include "tests/support/TemporaryHome.h"
 #include "tools/hostkit/ModuleHost.h"
@@ -92,10 +93,5 @@ BENCHMARK (engineAlone)->Name ("Engine16xAlone")->MinTime (2.0);
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home; // the plug-in reads and writes its settings file there
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runInTemporaryHome (argc, argv); // the plug-in keeps its settings file there
 }

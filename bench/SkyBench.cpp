@@ -4,6 +4,7 @@
 // an iteration. Targets: spectrum view with two 400-px ships and a large star 3 ms at half, 9 ms
 // at full resolution; amp view with 110- and 200-px ships and a small star 1 ms / 3 ms; a full
 // redraw 6 ms / 25 ms; one 144-row band at full 3 ms; the merge of a checkerboard 20 ms.
+#include "bench/BenchMain.h"
 #include "stage/Backdrop.h"
 #include "stage/FaceImage.h"
 #include "stage/FacePack.h"
@@ -202,24 +203,18 @@ void checkerboard (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    gstk::test::TemporaryHome home;
-    gstk::test::installFacePack (home);
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    for (const int mode : { 1, 2 })
-    {
-        const std::string resolution = mode == 1 ? "Half" : "Full";
-        benchmark::RegisterBenchmark (("SkyFrameSpectrumTwo400Ships" + resolution).c_str(), skyFrame, true, mode, 400, 400, true)
-            ->Unit (benchmark::kMillisecond);
-        benchmark::RegisterBenchmark (("SkyFrameAmp200And110Ships" + resolution).c_str(), skyFrame, false, mode, 200, 110, false)
-            ->Unit (benchmark::kMillisecond);
-        benchmark::RegisterBenchmark (("FullRedraw" + resolution).c_str(), fullRedraw, mode)->Unit (benchmark::kMillisecond);
-    }
-    benchmark::RegisterBenchmark ("BandOf144RowsFull", band)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("MergeCheckerboard", checkerboard)->Unit (benchmark::kMillisecond);
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return gstk::bench::runInTemporaryHome (argc, argv, [] (gstk::test::TemporaryHome& home) {
+        gstk::test::installFacePack (home);
+        for (const int mode : { 1, 2 })
+        {
+            const std::string resolution = mode == 1 ? "Half" : "Full";
+            benchmark::RegisterBenchmark (("SkyFrameSpectrumTwo400Ships" + resolution).c_str(), skyFrame, true, mode, 400, 400, true)
+                ->Unit (benchmark::kMillisecond);
+            benchmark::RegisterBenchmark (("SkyFrameAmp200And110Ships" + resolution).c_str(), skyFrame, false, mode, 200, 110, false)
+                ->Unit (benchmark::kMillisecond);
+            benchmark::RegisterBenchmark (("FullRedraw" + resolution).c_str(), fullRedraw, mode)->Unit (benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark ("BandOf144RowsFull", band)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ("MergeCheckerboard", checkerboard)->Unit (benchmark::kMillisecond);
+    });
 }
