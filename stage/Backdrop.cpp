@@ -77,6 +77,17 @@ int32_t panelEdgeWeight (int32_t fullRow) { return fullRow < 1172 ? 256 : (1180 
 
 Backdrop::Backdrop() = default;
 
+// The layers drawn for one canvas size and sky line: rebuilt, with the whole picture, next frame.
+void Backdrop::dropSkyLayers()
+{
+    skyVisibility.clear();
+    skyLight.clear();
+    halfMask.clear();
+    halfMaskKey.fill (-1);
+    layerKey.fill (-2);
+    fullRedraw = true;
+}
+
 void Backdrop::setHalfResolution (int newScale)
 {
     const bool half = newScale == 1;
@@ -85,12 +96,7 @@ void Backdrop::setHalfResolution (int newScale)
     halfResolution = half;
     tiles.clear();
     sky.clear();
-    skyVisibility.clear();
-    skyLight.clear();
-    halfMask.clear();
-    halfMaskKey.fill (-1);
-    layerKey.fill (-2);
-    fullRedraw = true;
+    dropSkyLayers();
 }
 
 void Backdrop::invalidateCells (const std::vector<uint8_t>& cells)
@@ -174,12 +180,7 @@ std::vector<juce::Rectangle<int>> Backdrop::render (const Request& req)
     if (sb != skyBottom)
     {
         skyBottom = sb;
-        skyVisibility.clear();
-        skyLight.clear();
-        halfMask.clear();
-        halfMaskKey.fill (-1);
-        layerKey.fill (-2);
-        fullRedraw = true;
+        dropSkyLayers();
     }
 
     // 3., 4. Tiles and sky.

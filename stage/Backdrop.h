@@ -85,6 +85,7 @@ struct Backdrop
 private:
     int scale() const { return halfResolution ? 2 : 1; }
     void setUpTiles();
+    void dropSkyLayers();
     void takeSprite (const SpriteImage* sprite, bool skyPresent, bool spritesUnchanged, juce::Rectangle<int>& taken);
 };
 
