@@ -1,4 +1,5 @@
 #include "stage/ShipFleet.h"
+#include "tests/stage/DrawsTaken.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +7,7 @@ namespace
 {
 
 using gstk::ShipFleet;
-
-int drawsTaken (uint64_t before, uint64_t after)
-{
-    gstk::SplitMix64 replay { before };
-    for (int n = 0; n < 64; ++n)
-    {
-        if (replay.state == after)
-            return n;
-        replay.next();
-    }
-    return -1;
-}
+using gstk::test::drawsTaken;
 
 ShipFleet::Pass largeAmpPass()
 {

@@ -1,4 +1,5 @@
 #include "stage/ShootingStars.h"
+#include "tests/stage/DrawsTaken.h"
 #include "tests/stage/PixelBytes.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,7 @@ gstk::SpriteImage renderOne (const Meteor& m, double now, int resolution = 2, in
     return layer;
 }
 
-// Number of draws a spawn takes from the stream, found by replaying the stream.
-int drawsTaken (uint64_t before, uint64_t after)
-{
-    gstk::SplitMix64 replay { before };
-    for (int n = 0; n < 64; ++n)
-    {
-        if (replay.state == after)
-            return n;
-        replay.next();
-    }
-    return -1;
-}
+using gstk::test::drawsTaken;
 
 TEST (ShootingStars, StartsWithNothingScheduled)
 {
