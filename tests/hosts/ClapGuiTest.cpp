@@ -28,21 +28,6 @@ protected:
     ClapModule module { GLOWSTACK_CLAP_MODULE };
 };
 
-// The editor created, embedded in the host's window and shown, as a host opens it.
-testing::AssertionResult opensIn (const HostWindow& window, ClapInstance& instance)
-{
-    if (! instance.ok() || instance.gui == nullptr)
-        return testing::AssertionFailure() << "no instance with clap.gui";
-    const auto parent = window.clapWindow();
-    if (! instance.gui->create (instance.plugin, "x11", false))
-        return testing::AssertionFailure() << "create refused";
-    if (! instance.gui->set_parent (instance.plugin, &parent))
-        return testing::AssertionFailure() << "set_parent refused";
-    if (! instance.gui->show (instance.plugin))
-        return testing::AssertionFailure() << "show refused";
-    return testing::AssertionSuccess();
-}
-
 TEST_F (ClapGui, OfferedAfterInitAndOnlyWhileTheHostDrivesTheLoop)
 {
     ASSERT_NE (module.factory, nullptr) << module.error;
