@@ -28,7 +28,7 @@ protected:
     ClapModule module { GLOWSTACK_CLAP_MODULE };
 };
 
-TEST_F (ClapGui, OfferedAfterInitAndOnlyWhileTheHostDrivesTheLoop)
+TEST_F (ClapGui, OfferedAfterInitAndCreatedOnlyWhileTheHostDrivesTheLoop)
 {
     ASSERT_NE (module.factory, nullptr) << module.error;
 
@@ -40,17 +40,25 @@ TEST_F (ClapGui, OfferedAfterInitAndOnlyWhileTheHostDrivesTheLoop)
         plugin->destroy (plugin);
     }
 
+    // Offered to every host, so that one that asks once records it; without a host to drive JUCE's
+    // loop the editor cannot be created.
     const struct
     {
-        bool posixFd, timer, offered;
+        bool posixFd, timer, creates;
     } cases[] { { true, true, true }, { true, false, true }, { false, true, true }, { false, false, false } };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (testing::Message() << "fd " << c.posixFd << ", timer " << c.timer);
         TestHost host ({ c.posixFd, c.timer });
         ClapInstance instance (module, host);
         ASSERT_TRUE (instance.ok());
-        EXPECT_EQ (instance.gui != nullptr, c.offered) << "fd " << c.posixFd << ", timer " << c.timer;
+        ASSERT_NE (instance.gui, nullptr);
+        EXPECT_TRUE (instance.gui->is_api_supported (instance.plugin, "x11", false));
+        EXPECT_EQ (instance.gui->create (instance.plugin, "x11", false), c.creates);
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ (instance.gui->get_size (instance.plugin, &w, &h), c.creates);
+        instance.gui->destroy (instance.plugin);
     }
 }
 
