@@ -10,9 +10,9 @@ namespace gstk::clap
 {
 
 // The processor's editor embedded in a host's X11 window, one per plug-in instance. Every call
-// comes on the host's main thread, which is JUCE's message thread whenever this is offered. Sizes
-// at this interface are the host's physical pixels: physical = round(logical x scale). The size
-// rules come from the editor's own bounds constrainer, so nothing here knows the editor.
+// comes on the host's main thread, which is JUCE's message thread whenever an editor is created.
+// Sizes at this interface are the host's physical pixels: physical = round(logical x scale). The
+// size rules come from the editor's own bounds constrainer, so nothing here knows the editor.
 class ClapGui final : private juce::ComponentListener
 {
 public:

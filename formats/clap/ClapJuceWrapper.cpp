@@ -147,7 +147,11 @@ const clap_plugin_gui_t guiExtension {
         *isFloating = false;
         return true;
     },
-    [] (const clap_plugin_t* p, const char* api, bool isFloating) -> bool { GSTK_GUI_OR (false) return gui->create (api, isFloating); },
+    // The editor lives on JUCE's message thread, which is the host's main thread only while a host
+    // drives the loop; without one the host shows its generic view.
+    [] (const clap_plugin_t* p, const char* api, bool isFloating) -> bool {
+        GSTK_GUI_OR (false) return ClapMessageLoop::hostDrivesTheLoop() && gui->create (api, isFloating);
+    },
     [] (const clap_plugin_t* p) { GSTK_GUI_OR () gui->destroy(); },
     [] (const clap_plugin_t* p, double scale) -> bool { GSTK_GUI_OR (false) return gui->setScale (scale); },
     [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height) -> bool { GSTK_GUI_OR (false) return gui->getSize (width, height); },
@@ -410,9 +414,9 @@ const void* ClapJuceWrapper::getExtension (const char* id) const
         if (std::strcmp (id, name) == 0)
             return extension;
 
-    // The editor needs the host's main thread to be JUCE's message thread, which it is only while
-    // the host drives the loop.
-    if (std::strcmp (id, CLAP_EXT_GUI) == 0 && editorGui != nullptr && ClapMessageLoop::mode() != ClapMessageLoop::Mode::ownThread)
+    // Offered whatever drives the loop: a host may ask once, of an instance with a bare host, and
+    // keep the answer for every later one. Whether the editor can open now is create's answer.
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0 && editorGui != nullptr && processor->hasEditor())
         return &guiExtension;
     return nullptr;
 }

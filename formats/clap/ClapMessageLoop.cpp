@@ -126,6 +126,7 @@ public:
     }
 
     bool drivenBy (const clap_plugin_t* plugin) const noexcept { return plugin != nullptr && driver.plugin == plugin; }
+    bool driven() const noexcept { return timerRegistered || ! fds.empty(); }
     bool isOurTimer (clap_id id) const noexcept { return timerRegistered && id == timerId; }
     bool isRegistered (int fd) const { return std::find (fds.begin(), fds.end(), fd) != fds.end(); }
 
@@ -284,6 +285,12 @@ ClapMessageLoop::Mode ClapMessageLoop::mode()
 {
     const std::lock_guard<std::recursive_mutex> lock (loopLock);
     return loop != nullptr ? loop->mode() : Mode::hostFileDescriptors;
+}
+
+bool ClapMessageLoop::hostDrivesTheLoop()
+{
+    const std::lock_guard<std::recursive_mutex> lock (loopLock);
+    return loop != nullptr && loop->driven();
 }
 
 } // namespace gstk::clap

@@ -14,7 +14,9 @@ namespace gstk::clap
 // host's main thread becomes JUCE's message thread and JUCE's event-loop file descriptors are
 // registered with the host (through one instance's host at a time, re-registered whenever JUCE's
 // set changes); without it the host's timer support drives the loop; with neither, JUCE runs its
-// own message thread.
+// own message thread, which no editor can live on. The first instance's host decides how the loop
+// runs, and it stays so until the last instance has gone: JUCE's message thread cannot move while
+// an instance runs on it.
 class ClapMessageLoop
 {
 public:
@@ -34,6 +36,10 @@ public:
     static void onTimer (const clap_plugin_t* plugin, clap_id timerId);
 
     static Mode mode();
+
+    // Whether a host's posix-fd or timer support runs JUCE's loop now, with the host's main thread
+    // as JUCE's message thread: what an editor needs. Never while JUCE runs its own message thread.
+    static bool hostDrivesTheLoop();
 };
 
 } // namespace gstk::clap

@@ -20,25 +20,8 @@ using namespace gstk::test;
 
 clap_id idOf (const char* parameter) { return gstk::clap::clapParameterId (parameter); }
 
-// The depth knob and the class toggle on the 1280x720 face: layout rectangles in window pixels.
-const juce::Rectangle<int> depthKnob { 745, 530, 80, 79 };
-const juce::Point<int> depthCentre { 785, 569 };
+// The class toggle on the 1280x720 face, in window pixels.
 const juce::Point<int> classToggle { 500, 578 };
-
-// Gesture begins and ends the host saw for one parameter.
-struct Gestures
-{
-    int begins = 0, ends = 0;
-};
-
-Gestures gesturesOf (const OutputEvents& events, clap_id id)
-{
-    Gestures g;
-    for (const auto& e : events.gestures)
-        if (e.param_id == id)
-            (e.header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? g.begins : g.ends)++;
-    return g;
-}
 
 // One editor in the host's 1280x720 window at the screen's top left, shown and painted.
 class ClapEditorInput : public testing::Test

@@ -114,6 +114,20 @@ Size sizeOf (const ClapInstance& instance)
     return size;
 }
 
+testing::AssertionResult opensIn (const HostWindow& window, ClapInstance& instance)
+{
+    if (! instance.ok() || instance.gui == nullptr)
+        return testing::AssertionFailure() << "no instance with clap.gui";
+    const auto parent = window.clapWindow();
+    if (! instance.gui->create (instance.plugin, "x11", false))
+        return testing::AssertionFailure() << "create refused";
+    if (! instance.gui->set_parent (instance.plugin, &parent))
+        return testing::AssertionFailure() << "set_parent refused";
+    if (! instance.gui->show (instance.plugin))
+        return testing::AssertionFailure() << "show refused";
+    return testing::AssertionSuccess();
+}
+
 testing::AssertionResult showsReference (ClapInstance& instance, const TestHost& host, const HostWindow& window,
                                          const char* reference, const juce::String& label, juce::Image* shown)
 {
@@ -214,6 +228,15 @@ void flushInto (const ClapInstance& instance, OutputEvents& into)
 {
     EventList none;
     instance.params->flush (instance.plugin, none.get(), into.get());
+}
+
+Gestures gesturesOf (const OutputEvents& events, clap_id id)
+{
+    Gestures g;
+    for (const auto& e : events.gestures)
+        if (e.param_id == id)
+            (e.header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? g.begins : g.ends)++;
+    return g;
 }
 
 } // namespace gstk::test

@@ -22,6 +22,10 @@ namespace gstk::test
 
 constexpr unsigned long hostBackground = 0x00ff00; // pure green: never part of the editor's picture
 
+// The depth knob on the 1280x720 face: its layout rectangle and centre in window pixels.
+inline const juce::Rectangle<int> depthKnob { 745, 530, 80, 79 };
+inline const juce::Point<int> depthCentre { 785, 569 };
+
 // A home with the face pack (or none) and a settings file written before the module is loaded:
 // no release check, the animation off unless `settings` say otherwise.
 struct GuiHome
@@ -71,6 +75,9 @@ std::ostream& operator<< (std::ostream& s, const Size& size);
 
 Size sizeOf (const ClapInstance& instance);
 
+// The editor created, embedded in the host's window and shown, as a host opens it.
+testing::AssertionResult opensIn (const HostWindow& window, ClapInstance& instance);
+
 // Pumps the host's loop until its window shows the reference picture, at most 2 s from the call.
 testing::AssertionResult showsReference (ClapInstance& instance, const TestHost& host, const HostWindow& window,
                                          const char* reference, const juce::String& label,
@@ -92,5 +99,13 @@ bool loadState (const ClapInstance& instance, const std::vector<unsigned char>& 
 
 // One flush on the host's main thread (the plug-in not processing), its output added to `into`.
 void flushInto (const ClapInstance& instance, OutputEvents& into);
+
+// Gesture begins and ends the host saw for one parameter.
+struct Gestures
+{
+    int begins = 0, ends = 0;
+};
+
+Gestures gesturesOf (const OutputEvents& events, clap_id id);
 
 } // namespace gstk::test

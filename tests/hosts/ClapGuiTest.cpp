@@ -28,22 +28,7 @@ protected:
     ClapModule module { GLOWSTACK_CLAP_MODULE };
 };
 
-// The editor created, embedded in the host's window and shown, as a host opens it.
-testing::AssertionResult opensIn (const HostWindow& window, ClapInstance& instance)
-{
-    if (! instance.ok() || instance.gui == nullptr)
-        return testing::AssertionFailure() << "no instance with clap.gui";
-    const auto parent = window.clapWindow();
-    if (! instance.gui->create (instance.plugin, "x11", false))
-        return testing::AssertionFailure() << "create refused";
-    if (! instance.gui->set_parent (instance.plugin, &parent))
-        return testing::AssertionFailure() << "set_parent refused";
-    if (! instance.gui->show (instance.plugin))
-        return testing::AssertionFailure() << "show refused";
-    return testing::AssertionSuccess();
-}
-
-TEST_F (ClapGui, OfferedAfterInitAndOnlyWhileTheHostDrivesTheLoop)
+TEST_F (ClapGui, OfferedAfterInitAndCreatedOnlyWhileTheHostDrivesTheLoop)
 {
     ASSERT_NE (module.factory, nullptr) << module.error;
 
@@ -55,17 +40,25 @@ TEST_F (ClapGui, OfferedAfterInitAndOnlyWhileTheHostDrivesTheLoop)
         plugin->destroy (plugin);
     }
 
+    // Offered to every host, so that one that asks once records it; without a host to drive JUCE's
+    // loop the editor cannot be created.
     const struct
     {
-        bool posixFd, timer, offered;
+        bool posixFd, timer, creates;
     } cases[] { { true, true, true }, { true, false, true }, { false, true, true }, { false, false, false } };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (testing::Message() << "fd " << c.posixFd << ", timer " << c.timer);
         TestHost host ({ c.posixFd, c.timer });
         ClapInstance instance (module, host);
         ASSERT_TRUE (instance.ok());
-        EXPECT_EQ (instance.gui != nullptr, c.offered) << "fd " << c.posixFd << ", timer " << c.timer;
+        ASSERT_NE (instance.gui, nullptr);
+        EXPECT_TRUE (instance.gui->is_api_supported (instance.plugin, "x11", false));
+        EXPECT_EQ (instance.gui->create (instance.plugin, "x11", false), c.creates);
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ (instance.gui->get_size (instance.plugin, &w, &h), c.creates);
+        instance.gui->destroy (instance.plugin);
     }
 }
 
