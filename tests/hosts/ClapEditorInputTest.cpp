@@ -160,7 +160,7 @@ TEST_P (ClapDragRelease, EveryGestureEndsWithinATenthOfASecond)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostLoops, ClapDragRelease, testing::Values (true, false),
-                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "PosixFd" : "Timer"; });
+                          [] (const testing::TestParamInfo<bool>& loop) { return loop.param ? "PosixFd" : "Timer"; });
 
 // A state saved with the editor open comes back whole: values and picture, within 1 s.
 TEST_F (ClapEditorInput, SavedStateComesBackWithTheEditorOpen)
