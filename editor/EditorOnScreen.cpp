@@ -3,6 +3,7 @@
 // the editor in leaves the editor's peer mapped but invisible.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "editor/GlowstackEditor.h"
+#include "editor/XEventHandOver.h"
 
 namespace gstk
 {
@@ -26,18 +27,27 @@ bool windowIsViewable (juce::ComponentPeer& peer)
     return attributes.map_state == IsViewable;
 }
 
-} // namespace
-
-bool GlowstackEditor::isOnScreen()
+// isShowing and isMinimised ask the window manager's state of the window, each a round trip.
+bool isSeen (juce::Component& editor)
 {
-    if (! isShowing())
+    if (! editor.isShowing())
         return false;
-    auto* peer = getPeer();
-    if (peer == nullptr && getParentComponent() != nullptr)
-        peer = getParentComponent()->getPeer();
+    auto* peer = editor.getPeer();
+    if (peer == nullptr && editor.getParentComponent() != nullptr)
+        peer = editor.getParentComponent()->getPeer();
     if (peer == nullptr)
         return true;
     return ! peer->isMinimised() && windowIsViewable (*peer);
+}
+
+} // namespace
+
+// Runs from the frame loop and from paint, outside JUCE's X event handler.
+bool GlowstackEditor::isOnScreen()
+{
+    const bool seen = isSeen (*this);
+    handOverQueuedXEvents();
+    return seen;
 }
 
 } // namespace gstk

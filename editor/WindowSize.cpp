@@ -2,6 +2,7 @@
 // its letterboxed layout, and the remembered height.
 #include "editor/GlowstackEditor.h"
 #include "editor/Header.h"
+#include "editor/XEventHandOver.h"
 
 #include "stage/FaceImage.h"
 #include "stage/FacePack.h"
@@ -81,7 +82,9 @@ void GlowstackEditor::SizeRules::checkBounds (juce::Rectangle<int>& bounds, cons
 
 Size GlowstackEditor::displayUserArea() const
 {
-    if (! isShowing())
+    const bool showing = isShowing(); // a round trip on JUCE's X connection
+    handOverQueuedXEvents();
+    if (! showing)
         return {};
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
     if (display == nullptr)

@@ -2,6 +2,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "formats/clap/ClapGui.h"
 
+#include "editor/XEventHandOver.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -19,8 +21,11 @@ void flushWindowChanges()
     auto* display = system != nullptr ? system->getDisplay() : nullptr;
     if (display == nullptr)
         return;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::X11Symbols::getInstance()->xFlush (display);
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xFlush (display);
+    }
+    handOverQueuedXEvents(); // a flush reads what is on the socket
 }
 
 // Holds the editor on the desktop, inside the host's window. It is the size of the scaled editor.

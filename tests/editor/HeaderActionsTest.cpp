@@ -550,33 +550,7 @@ class HeaderRoundTrip : public ::testing::Test
 protected:
     void SetUp() override { XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; }); }
 
-    void TearDown() override
-    {
-        if (wake != nullptr)
-            XCloseDisplay (wake);
-    }
-
-    // A message of no meaning from a connection of our own, so that JUCE reads the events of real
-    // input that a round trip of its own left queued in Xlib (see the about window's tests).
-    void wakeEventLoop (juce::Component& window)
-    {
-        if (wake == nullptr)
-            wake = XOpenDisplay (nullptr);
-        if (wake == nullptr || window.getPeer() == nullptr)
-            return;
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = (::Window) window.getPeer()->getNativeHandle();
-        event.xclient.message_type = XInternAtom (wake, "GLOWSTACK_TEST_WAKE", False);
-        event.xclient.format = 32;
-        XSendEvent (wake, event.xclient.window, False, NoEventMask, &event);
-        XFlush (wake);
-    }
-
-    bool untilInputDone (juce::Component& window, const std::function<bool()>& done, int timeoutMs = 5000)
-    {
-        return pollUntil ([&] { wakeEventLoop (window); return done(); }, timeoutMs);
-    }
+    static bool untilInputDone (const std::function<bool()>& done) { return pollUntil (done, 5000); }
 
     static bool xdotool (const juce::StringArray& arguments)
     {
@@ -599,8 +573,6 @@ protected:
                         return child->getScreenBounds().getCentre();
         return std::nullopt;
     }
-
-    ::Display* wake = nullptr;
 };
 
 TEST_F (HeaderRoundTrip, SaveAsThroughTheRealMenuAndDialog)
@@ -622,12 +594,12 @@ TEST_F (HeaderRoundTrip, SaveAsThroughTheRealMenuAndDialog)
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "sleep", "0.2", "click", "1" }));
 
     std::optional<juce::Point<int>> saveItem;
-    ASSERT_TRUE (untilInputDone (*window.window, [&] { return (saveItem = menuItem ("Save as...")).has_value(); }))
+    ASSERT_TRUE (untilInputDone ([&] { return (saveItem = menuItem ("Save as...")).has_value(); }))
         << "the preset menu opens";
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (saveItem->x), juce::String (saveItem->y), "sleep", "0.3", "click", "1" }));
 
     juce::AlertWindow* dialog = nullptr;
-    ASSERT_TRUE (untilInputDone (*window.window, [&]
+    ASSERT_TRUE (untilInputDone ([&]
     {
         auto& modal = *juce::ModalComponentManager::getInstance();
         dialog = modal.getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)) : nullptr;
@@ -641,17 +613,17 @@ TEST_F (HeaderRoundTrip, SaveAsThroughTheRealMenuAndDialog)
     ASSERT_NE (dialog->getPeer(), nullptr);
     const auto dialogWindow = juce::String ((juce::int64) (juce::pointer_sized_uint) dialog->getPeer()->getNativeHandle());
     ASSERT_TRUE (xdotool ({ "windowfocus", dialogWindow }));
-    ASSERT_TRUE (untilInputDone (*window.window, [&] { return field->hasKeyboardFocus (false); }))
+    ASSERT_TRUE (untilInputDone ([&] { return field->hasKeyboardFocus (false); }))
         << "the field has the keyboard, not "
         << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : "nothing")
         << " " << (dialog->getPeer()->isFocused() ? "in a focused window" : "in an unfocused window");
 
     ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "type", "--delay", "20", "Round Trip" }));
-    ASSERT_TRUE (untilInputDone (*window.window, [&] { return field->getText() == "Round Trip"; })) << field->getText();
+    ASSERT_TRUE (untilInputDone ([&] { return field->getText() == "Round Trip"; })) << field->getText();
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
 
     const auto file = host.processor->workspace->presetsFolder().getChildFile ("Round Trip.glowstack");
-    EXPECT_TRUE (untilInputDone (*window.window, [&] { return file.existsAsFile(); })) << "saved";
+    EXPECT_TRUE (untilInputDone ([&] { return file.existsAsFile(); })) << "saved";
     EXPECT_EQ (host.processor->workspace->presetName(), "Round Trip");
     EXPECT_EQ (juce::String (header.productHeader.presetSlot.model().currentName), "Round Trip");
 }

@@ -27,9 +27,9 @@ const juce::Point<int> classToggle { 500, 578 };
 class ClapEditorInput : public testing::Test
 {
 protected:
-    void open()
+    void open (TestHost::Options options = {})
     {
-        host = std::make_unique<TestHost> (TestHost::Options {});
+        host = std::make_unique<TestHost> (options);
         instance = std::make_unique<ClapInstance> (module, *host);
         ASSERT_TRUE (instance->ok());
         ASSERT_NE (instance->gui, nullptr);
@@ -116,6 +116,34 @@ TEST_F (ClapEditorInput, ClassToggleClickShowsTheSingleEndedFace)
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_TRUE (showsReference (*instance, *host, window, "single-ended-1280x720", "class-click"));
 }
+
+// Each release reaches the editor by itself, with the host driving JUCE's loop by descriptors or
+// by timers: after 40 drags of the depth knob, each followed by no other X event, every gesture
+// ended within 100 ms of its release.
+class ClapDragRelease : public ClapEditorInput, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClapDragRelease, EveryGestureEndsWithinATenthOfASecond)
+{
+    TestHost::Options options;
+    options.posixFd = GetParam();
+    ASSERT_NO_FATAL_FAILURE (open (options));
+    ASSERT_TRUE (input.available());
+    ASSERT_TRUE (showsReference (*instance, *host, window, "face-1280x720", "before-drags"));
+
+    OutputEvents events;
+    const auto delays = dragReleaseDelays (input, depthCentre.x, depthCentre.y, 20, 40, [&] {
+        flushInto (*instance, events);
+        return gesturesOf (events, idOf ("depth")).ends;
+    });
+    for (size_t i = 0; i < delays.size(); ++i)
+        EXPECT_LE (delays[i], 100) << "drag " << i;
+    EXPECT_EQ (gesturesOf (events, idOf ("depth")).begins, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostLoops, ClapDragRelease, testing::Values (true, false),
+                          [] (const testing::TestParamInfo<bool>& loop) { return loop.param ? "PosixFd" : "Timer"; });
 
 // A state saved with the editor open comes back whole: values and picture, within 1 s.
 TEST_F (ClapEditorInput, SavedStateComesBackWithTheEditorOpen)

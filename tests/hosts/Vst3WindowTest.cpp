@@ -258,6 +258,22 @@ TEST_F (Vst3Window, AClickOnTheClassToggleShowsTheSingleEndedFace)
     EXPECT_TRUE (showsReference ("single-ended-1280x720", "vst3-class-clicked"));
 }
 
+// Each release reaches the editor by itself: after 40 drags of the depth knob, each followed by
+// no other X event, every gesture ended within 100 ms of its release.
+TEST_F (Vst3Window, EveryDragEndsWithinATenthOfASecondOfItsRelease)
+{
+    ASSERT_TRUE (showsReference ("face-1280x720", "vst3-before-drags"));
+    GestureCount gestures (gstk::host::findHostedParameter (*plugin, "depth"));
+    ASSERT_NE (gestures.parameter, nullptr);
+    gstk::test::XTestInput input (pump);
+    ASSERT_TRUE (input.available());
+
+    const auto delays = gstk::test::dragReleaseDelays (input, 785, 569, 20, 40, [&] { return gestures.ends.load(); });
+    for (size_t i = 0; i < delays.size(); ++i)
+        EXPECT_LE (delays[i], 100) << "drag " << i;
+    EXPECT_EQ (gestures.starts.load(), 40);
+}
+
 // A state saved with the editor open and loaded again after two controls were changed in the
 // editor brings back every value and the picture within a second.
 TEST_F (Vst3Window, LoadingASavedStateBringsBackValuesAndPicture)

@@ -103,4 +103,26 @@ bool XTestInput::waitUntil (const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+std::vector<int> dragReleaseDelays (XTestInput& input, int x, int y, int distance, int drags,
+                                    const std::function<int()>& gestureEnds)
+{
+    constexpr int steps = 4;
+    std::vector<int> delays;
+    for (int i = 0; i < drags; ++i)
+    {
+        const int fromY = i % 2 == 0 ? y : y - distance, toY = i % 2 == 0 ? y - distance : y;
+        input.move (x, fromY);
+        input.press();
+        for (int step = 1; step <= steps; ++step)
+            input.move (x, fromY + (toY - fromY) * step / steps);
+        const int before = gestureEnds();
+        const auto released = std::chrono::steady_clock::now();
+        input.release();
+        input.waitUntil ([&] { return gestureEnds() > before; }, 3000);
+        delays.push_back (static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (
+                                                std::chrono::steady_clock::now() - released).count()));
+    }
+    return delays;
+}
+
 } // namespace gstk::test

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 // Xlib's own name for a connection; its header is left to the callers (its macros clash with
 // other headers, so they include it last).
@@ -50,5 +51,11 @@ private:
     Display* display = nullptr;
     Pump pump;
 };
+
+// Drags `drags` times at x, up by `distance` pixels from y and back down in turn, and after each
+// release waits (sending nothing more) until gestureEnds(), the gesture ends seen so far, has
+// grown, at most 3 s. Returns each release's wait in ms, 3000 or more for one that never came.
+std::vector<int> dragReleaseDelays (XTestInput& input, int x, int y, int distance, int drags,
+                                    const std::function<int()>& gestureEnds);
 
 } // namespace gstk::test
