@@ -221,7 +221,8 @@ bool SharedPropertiesFile::moveAside (const juce::File& unreadable, const juce::
 
 // Called with the property set's lock held. Takes what this process changed since the last
 // snapshot, applies it to what is on disk now, writes that, and adopts it as memory and snapshot,
-// so values that other processes wrote become visible here too.
+// so values that other processes wrote become visible here too. A missing or unreadable file has
+// nothing to merge with: then all of memory is written.
 bool SharedPropertiesFile::mergeWithDisk()
 {
     if (settingsOptions.doNotSave)
@@ -236,14 +237,17 @@ bool SharedPropertiesFile::mergeWithDisk()
         return false;
 
     juce::StringPairArray merged (settingsOptions.ignoreCaseOfKeyNames);
-    if (readDisk (merged) == DiskRead::unreadable)
-    {
-        if (! moveUnreadableFileAside())
-            return false;
-        merged.clear();
-    }
+    const auto read = readDisk (merged);
+    if (read == DiskRead::unreadable && ! moveUnreadableFileAside())
+        return false;
 
-    applyChanges (changesSinceSnapshot(), merged);
+    // With nothing on disk to merge with, every value this process holds is written, not only its
+    // latest changes, so none that it set before the file was lost goes with it.
+    if (read == DiskRead::read)
+        applyChanges (changesSinceSnapshot(), merged);
+    else
+        merged = getAllProperties();
+
     if (! writeDisk (merged))
         return false;
 

@@ -1,4 +1,5 @@
 #include "stage/FacePack.h"
+#include "stage/BoundedFileRead.h"
 #include "stage/FacePackInternal.h"
 
 #include <algorithm>
@@ -36,6 +37,29 @@ const FaceFile* findFaceFile (std::uint64_t faceId, std::string_view name)
     return nullptr;
 }
 
+// The stamp's 16 digits with room for a line break and stray white space; a longer FACE is
+// another file, read no further.
+constexpr std::size_t largestStampFile = 64;
+
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// FACE with white space trimmed at both ends; empty when it is missing, unreadable, not a regular
+// file or too long for a stamp.
+std::string_view readStamp (const juce::File& folder, juce::MemoryBlock& bytes)
+{
+    if (! readBoundedRegularFile (folder.getChildFile ("FACE"), largestStampFile, bytes))
+        return {};
+    std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    while (! text.empty() && isSpace (text.front()))
+        text.remove_prefix (1);
+    while (! text.empty() && isSpace (text.back()))
+        text.remove_suffix (1);
+    return text;
+}
+
 bool markDamaged (juce::MemoryBlock& out)
 {
     out.reset();
@@ -68,7 +92,6 @@ FacePackLocation locateFacePack (const std::vector<juce::File>& candidates, std:
 {
     FacePackLocation result;
     bool foundDirectory = false;
-    const auto expected = juce::String::fromUTF8 (stamp.data(), (int) stamp.size());
 
     for (const auto& folder : candidates)
     {
@@ -76,10 +99,8 @@ FacePackLocation locateFacePack (const std::vector<juce::File>& candidates, std:
             continue;
 
         foundDirectory = true;
-        // A missing, unreadable or directory FACE reads as empty text.
-        const auto stampFile = folder.getChildFile ("FACE");
-        const auto text = stampFile.existsAsFile() ? stampFile.loadFileAsString().trim() : juce::String();
-        if (text == expected && text.getNumBytesAsUTF8() == stamp.size())
+        juce::MemoryBlock bytes;
+        if (sameName (readStamp (folder, bytes), stamp))
             return { FacePackStatus::Ok, folder.getFullPathName() };
 
         if (result.folder.isEmpty() || ! juce::File (result.folder).isDirectory())
@@ -116,23 +137,14 @@ bool loadFaceFile (std::uint64_t faceId, std::string_view name, juce::MemoryBloc
     if (status != FacePackStatus::Ok && status != FacePackStatus::Damaged)
         return false;
 
-    if (row->relativePath.empty())
+    if (row->relativePath.empty() || row->bytes < 0)
         return markDamaged (out);
 
     const auto file = juce::File (packState().location.folder)
                           .getChildFile (juce::String::fromUTF8 (row->relativePath.data(), (int) row->relativePath.size()));
-    // The size comes from the directory entry, so a wrong file costs no read.
-    if (file.isDirectory() || ! file.existsAsFile() || file.getSize() != (juce::int64) row->bytes)
-        return markDamaged (out);
-
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return markDamaged (out);
-
-    const auto expected = (size_t) row->bytes;
-    out.setSize (expected);
-    const auto read = expected == 0 ? 0 : stream.read (out.getData(), (int) expected);
-    if (read != (int) expected || ! stream.isExhausted() || out.getSize() != expected)
+    // Anything but a regular file, or one larger than listed, is refused before a byte is read.
+    const auto expected = (std::size_t) row->bytes;
+    if (! readBoundedRegularFile (file, expected, out) || out.getSize() != expected)
         return markDamaged (out);
 
     return true;

@@ -758,20 +758,27 @@ bool ClapJuceWrapper::loadState (const clap_istream_t* stream)
     if (! initialised || stream == nullptr || stream->read == nullptr)
         return false;
 
+    // The block grows by doubling, so a large state costs a few copies, not one per piece read.
     juce::MemoryBlock blob;
+    size_t size = 0;
     char chunk[16384];
     for (;;)
     {
         const int64_t got = stream->read (stream, chunk, sizeof (chunk));
         if (got == 0)
             break;
-        if (got < 0 || static_cast<uint64_t> (got) > sizeof (chunk) || blob.getSize() + static_cast<size_t> (got) > largestState)
+        if (got < 0 || static_cast<uint64_t> (got) > sizeof (chunk) || size + static_cast<size_t> (got) > largestState)
             return false;
-        blob.append (chunk, static_cast<size_t> (got));
+        if (size + static_cast<size_t> (got) > blob.getSize())
+            blob.setSize (std::min (largestState, std::max (size + static_cast<size_t> (got), blob.getSize() * 2)));
+        std::memcpy (static_cast<char*> (blob.getData()) + size, chunk, static_cast<size_t> (got));
+        size += static_cast<size_t> (got);
     }
 
-    if (blob.getSize() > 0)
-        processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    // Trimmed to what was read, so the reader's bounds are the block's.
+    blob.setSize (size);
+    if (size > 0)
+        processor->setStateInformation (blob.getData(), static_cast<int> (size));
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);

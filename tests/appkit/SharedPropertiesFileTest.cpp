@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -145,6 +146,83 @@ TEST_F (SharedPropertiesFileTest, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
         EXPECT_EQ (aside.loadFileAsString(), c.content);
         EXPECT_EQ (disk()["view"], "spectrum");
         EXPECT_EQ (disk().size(), 1);
+
+        settings.reset();
+        folder.deleteRecursively();
+        folder.createDirectory();
+    }
+}
+
+// The file is damaged under a process that has set values; its next change must not write only
+// itself over what was lost.
+TEST_F (SharedPropertiesFileTest, ValuesSetBeforeTheFileWasDamagedAreWrittenAgain)
+{
+    const struct Case
+    {
+        const char* name;
+        void (*damage) (const juce::File&);
+        bool keptAside;
+    } cases[] {
+        { "cut in the middle",
+          [] (const juce::File& f) { std::filesystem::resize_file (f.getFullPathName().toStdString(), (std::uintmax_t) f.getSize() / 2); },
+          true },
+        // Quotes break the markup; bytes that leave it well-formed would read as values another
+        // process wrote.
+        { "bytes overwritten inside",
+          [] (const juce::File& f) {
+              juce::MemoryBlock bytes;
+              ASSERT_TRUE (f.loadFileAsData (bytes));
+              for (size_t i = bytes.getSize() / 3; i < bytes.getSize() / 3 + 24; ++i)
+                  bytes[i] = '"';
+              ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+          },
+          true },
+        { "emptied", [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText ("")); }, true },
+        { "deleted", [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); }, false },
+        { "random bytes",
+          [] (const juce::File& f) {
+              juce::Random random (29);
+              juce::MemoryBlock bytes ((size_t) f.getSize());
+              random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+              ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+          },
+          true },
+        { "another root tag",
+          [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText (f.loadFileAsString().replace ("PROPERTIES", "SETTINGS"))); },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto settings = open();
+        for (int i = 1; i <= 5; ++i)
+        {
+            settings->setValue ("key" + juce::String (i), "value " + juce::String (i));
+            settings->saveIfNeeded();
+        }
+        ASSERT_EQ (disk().size(), 5);
+
+        c.damage (file);
+        juce::MemoryBlock damaged;
+        file.loadFileAsData (damaged);
+
+        settings->setValue ("key6", "value 6");
+        settings->saveIfNeeded();
+
+        const auto onDisk = disk();
+        EXPECT_EQ (onDisk.size(), 6);
+        for (int i = 1; i <= 6; ++i)
+            EXPECT_EQ (onDisk["key" + juce::String (i)], "value " + juce::String (i)) << i;
+
+        const auto aside = folder.getChildFile ("Test.settings.unreadable");
+        EXPECT_EQ (aside.existsAsFile(), c.keptAside);
+        if (c.keptAside)
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (aside.loadFileAsData (kept));
+            EXPECT_EQ (kept, damaged);
+        }
 
         settings.reset();
         folder.deleteRecursively();

@@ -2,6 +2,7 @@
 // that reaches the screen, the face pack's failures and the title of a standalone window.
 #include "appkit/WindowTitle.h"
 #include "editor/Header.h"
+#include "stage/FacePack.h"
 #include "tests/support/EditorHost.h"
 #include "tests/support/TestImages.h"
 
@@ -133,18 +134,33 @@ TEST_F (EditorWindowTest, TheSpectrumViewShowsTheStripFaceAtTheBottom)
     EXPECT_GT (lit, 200);
 }
 
+// A FACE that is no small regular file must neither block the opening nor be read whole; an image
+// that is a FIFO turns the pack damaged at its first read.
 TEST_F (EditorWindowTest, AnUnusableFacePackShowsTheMessageAndComposesNothing)
 {
-    struct Case { PackSetup pack; const char* name; };
-    for (const auto& c : { Case { PackSetup::none, "no-pack" }, Case { PackSetup::wrongStamp, "wrong-stamp" },
-                           Case { PackSetup::truncated, "truncated" } })
+    using face::FacePackStatus;
+    // A bad stamp shows at the first frame. A bad image shows at the frame after the one that
+    // first reads it, which decodes the rest of the face first: over a second in the sanitizer
+    // build, so those cases get more time.
+    struct Case { PackSetup pack; const char* name; FacePackStatus status; int withinMs; };
+    const Case cases[] {
+        { PackSetup::none, "no-pack", FacePackStatus::Missing, 1000 },
+        { PackSetup::wrongStamp, "wrong-stamp", FacePackStatus::WrongVersion, 1000 },
+        { PackSetup::fifoStamp, "fifo-stamp", FacePackStatus::WrongVersion, 1000 },
+        { PackSetup::zeroStamp, "dev-zero-stamp", FacePackStatus::WrongVersion, 1000 },
+        { PackSetup::hugeStamp, "huge-stamp", FacePackStatus::WrongVersion, 1000 },
+        { PackSetup::truncated, "truncated", FacePackStatus::Damaged, 3000 },
+        { PackSetup::fifoImage, "fifo-image", FacePackStatus::Damaged, 3000 },
+    };
+    for (const auto& c : cases)
     {
         EditorHome home (Settings { { "animation", "0" } }, c.pack);
         ProcessorHost host;
         EditorWindow window (*host.processor);
         auto* editor = window.editor();
         ASSERT_NE (editor, nullptr);
-        ASSERT_TRUE (pollUntil ([&] { return editor->faceFilesMissing; })) << c.name;
+        ASSERT_TRUE (pollUntil ([&] { return editor->faceFilesMissing; }, c.withinMs)) << c.name;
+        EXPECT_EQ (face::facePackStatus(), c.status) << c.name;
         pump (300);
         const auto shot = screenshot (*editor);
         saveTestImage (shot, juce::String ("editor-") + c.name);

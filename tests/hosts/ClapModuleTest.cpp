@@ -651,22 +651,32 @@ TEST_F (ClapPlugin, GarbageOrBrokenStreamsChangeNothing)
     flushValues (*instance, { { "volume", 7 }, { "mode", 0 } });
     const auto before = saveState (*instance);
 
-    std::vector<unsigned char> garbage (4096);
-    for (size_t i = 0; i < garbage.size(); ++i)
-        garbage[i] = static_cast<unsigned char> ((i * 2654435761u) >> 13);
+    const auto garbage = [] (size_t size) {
+        std::vector<unsigned char> bytes (size);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char> ((i * 2654435761u) >> 13);
+        return bytes;
+    };
+    constexpr size_t largestState = 64u * 1024u * 1024u;
 
     struct Case { const char* what; std::function<void (ByteSource&)> make; bool loads; };
     const Case cases[] {
-        { "garbage bytes", [&] (ByteSource& s) { s.bytes = garbage; }, true },
-        { "a stream error", [&] (ByteSource& s) { s.bytes = garbage; s.failAtEnd = true; }, false },
+        { "garbage bytes", [&] (ByteSource& s) { s.bytes = garbage (4096); }, true },
+        { "a stream error", [&] (ByteSource& s) { s.bytes = garbage (4096); s.failAtEnd = true; }, false },
         { "a stream that never ends", [] (ByteSource& s) { s.endless = true; }, false },
+        { "garbage of the largest size", [&] (ByteSource& s) { s.bytes = garbage (largestState); }, true },
+        { "garbage one byte larger", [&] (ByteSource& s) { s.bytes = garbage (largestState + 1); }, false },
     };
 
     for (const auto& c : cases)
     {
         ByteSource source;
         c.make (source);
+        // Far above what a linear read takes even in the sanitizer build; reading piece by piece
+        // into a block copied whole on each piece took minutes there.
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ (instance->state->load (instance->plugin, &source.stream), c.loads) << c.what;
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5)) << c.what;
         EXPECT_EQ (instance->value (clapIdOf ("volume")), 7.0) << c.what;
         EXPECT_EQ (instance->value (clapIdOf ("mode")), 0.0) << c.what;
         EXPECT_EQ (saveState (*instance), before) << c.what;

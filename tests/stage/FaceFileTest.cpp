@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -71,6 +72,9 @@ TEST_F (FaceFileTest, AFileUnlikeTheManifestDamagesThePackButGoodFilesStillRead)
         { "truncated", [] (const fs::path& p) { fs::resize_file (p, fs::file_size (p) - 1); } },
         { "missing", [] (const fs::path& p) { fs::remove (p); } },
         { "a directory in its place", [] (const fs::path& p) { fs::remove (p); fs::create_directory (p); } },
+        { "one byte longer", [] (const fs::path& p) { fs::resize_file (p, fs::file_size (p) + 1); } },
+        { "a FIFO in its place", [] (const fs::path& p) { fs::remove (p); ::mkfifo (p.c_str(), 0600); } },
+        { "a link to /dev/zero in its place", [] (const fs::path& p) { fs::remove (p); fs::create_symlink ("/dev/zero", p); } },
     };
     for (const auto& c : cases)
     {

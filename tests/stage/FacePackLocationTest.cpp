@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -22,6 +25,12 @@ enum class Candidate
     upperStamp,
     paddedStamp,  // the stamp, "\r\n" and a space
     rightStamp,
+    fullStamp,    // the stamp padded with white space to the longest FACE that is read (64 bytes)
+    longStamp,    // one byte more than that
+    hugeStamp,    // the stamp, then a hole to 2 GiB
+    fifoStamp,    // FACE a FIFO that no one writes
+    zeroStamp,    // FACE a symbolic link to /dev/zero
+    linkedStamp,  // FACE a symbolic link to a file holding the stamp
 };
 
 void make (const juce::File& folder, Candidate candidate)
@@ -48,6 +57,24 @@ void make (const juce::File& folder, Candidate candidate)
         face.replaceWithText (juce::String (testStamp) + "\r\n ");
     else if (candidate == Candidate::rightStamp)
         face.replaceWithText (testStamp);
+    else if (candidate == Candidate::fullStamp || candidate == Candidate::longStamp)
+        face.replaceWithText (juce::String (testStamp) + "\t"
+                              + juce::String::repeatedString (" ", candidate == Candidate::fullStamp ? 47 : 48));
+    else if (candidate == Candidate::hugeStamp)
+    {
+        face.replaceWithText (testStamp);
+        std::filesystem::resize_file (face.getFullPathName().toStdString(), std::uintmax_t { 2 } << 30);
+    }
+    else if (candidate == Candidate::fifoStamp)
+        ::mkfifo (face.getFullPathName().toRawUTF8(), 0600);
+    else if (candidate == Candidate::zeroStamp)
+        std::filesystem::create_symlink ("/dev/zero", face.getFullPathName().toStdString());
+    else if (candidate == Candidate::linkedStamp)
+    {
+        const auto target = folder.getSiblingFile ("stamp-elsewhere");
+        target.replaceWithText (testStamp);
+        std::filesystem::create_symlink (target.getFullPathName().toStdString(), face.getFullPathName().toStdString());
+    }
 }
 
 TEST (FacePackLocation, StatusAndFolderForEveryPairOfCandidates)
@@ -74,6 +101,13 @@ TEST (FacePackLocation, StatusAndFolderForEveryPairOfCandidates)
         { "a plain file counts as absent", Candidate::plainFile, Candidate::absent, FacePackStatus::Missing, Found::none },
         { "a plain file, common right", Candidate::plainFile, Candidate::rightStamp, FacePackStatus::Ok, Found::common },
         { "both right", Candidate::rightStamp, Candidate::rightStamp, FacePackStatus::Ok, Found::user },
+        { "the stamp padded to the longest FACE read", Candidate::fullStamp, Candidate::absent, FacePackStatus::Ok, Found::user },
+        { "one byte longer than that", Candidate::longStamp, Candidate::absent, FacePackStatus::WrongVersion, Found::user },
+        { "the stamp in a 2 GiB file", Candidate::hugeStamp, Candidate::absent, FacePackStatus::WrongVersion, Found::user },
+        { "FACE a FIFO", Candidate::fifoStamp, Candidate::absent, FacePackStatus::WrongVersion, Found::user },
+        { "FACE a FIFO, common right", Candidate::fifoStamp, Candidate::rightStamp, FacePackStatus::Ok, Found::common },
+        { "FACE a link to /dev/zero", Candidate::zeroStamp, Candidate::absent, FacePackStatus::WrongVersion, Found::user },
+        { "FACE a link to the stamp", Candidate::linkedStamp, Candidate::absent, FacePackStatus::Ok, Found::user },
     };
 
     for (const auto& c : cases)

@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -35,6 +36,19 @@ EditorHome::EditorHome (const std::map<std::string, juce::String>& settings, Pac
                 std::filesystem::resize_file (entry.path(), std::filesystem::file_size (entry.path()) / 2);
                 break;
             }
+        if (pack == PackSetup::fifoStamp || pack == PackSetup::zeroStamp)
+            std::filesystem::remove (faceFolder / "FACE");
+        if (pack == PackSetup::fifoStamp)
+            ::mkfifo ((faceFolder / "FACE").c_str(), 0600);
+        if (pack == PackSetup::zeroStamp)
+            std::filesystem::create_symlink ("/dev/zero", faceFolder / "FACE");
+        if (pack == PackSetup::hugeStamp)
+            std::filesystem::resize_file (faceFolder / "FACE", std::uintmax_t { 2 } << 30);
+        if (pack == PackSetup::fifoImage)
+        {
+            std::filesystem::remove (faceFolder / "shared" / "knob_tight.webp");
+            ::mkfifo ((faceFolder / "shared" / "knob_tight.webp").c_str(), 0600);
+        }
     }
     face::detail::resetFacePackState();
 }

@@ -23,7 +23,11 @@ enum class PackSetup
     generated,  // a copy of the pack the build generated
     none,       // no face folder at all
     wrongStamp, // a FACE file of another version
-    truncated   // one image cut short
+    truncated,  // one image cut short
+    fifoStamp,  // FACE a FIFO that no one writes
+    zeroStamp,  // FACE a symbolic link to /dev/zero
+    hugeStamp,  // FACE the stamp followed by a hole to 2 GiB
+    fifoImage   // the right stamp, one image read at opening a FIFO
 };
 
 // A temporary home with the settings and the face pack in place before anything reads them.
