@@ -65,8 +65,18 @@ bool SharedPropertiesFile::reloadFromDisk()
         return false;
 
     juce::StringPairArray disk (settingsOptions.ignoreCaseOfKeyNames);
-    if (readDisk (disk) == DiskRead::unreadable)
+    const auto read = readDisk (disk);
+    if (read == DiskRead::unreadable)
         return false;
+
+    // A file that went away takes none of this process's values with it: memory stays, and all of
+    // it counts as unwritten, so the next write puts every value back.
+    if (read == DiskRead::missing)
+    {
+        snapshot.clear();
+        unwrittenChanges = getAllProperties().size() > 0;
+        return true;
+    }
 
     auto memory = disk;
     applyChanges (changesSinceSnapshot(), memory);

@@ -20,7 +20,8 @@ public:
 
     // Reads the file from disk again and makes what it holds the base of later merges. Use this,
     // never juce::PropertiesFile::reload(), which only adds and overwrites keys in memory.
-    // Changes that could not be written yet are kept on top of what was read.
+    // Changes that could not be written yet are kept on top of what was read; a missing file keeps
+    // all of memory, to be written again.
     bool reloadFromDisk();
 
     // Tries again to write changes whose merge-write failed. True when nothing is left unwritten.

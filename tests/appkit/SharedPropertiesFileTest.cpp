@@ -192,9 +192,12 @@ TEST_F (SharedPropertiesFileTest, ValuesSetBeforeTheFileWasDamagedAreWrittenAgai
           true },
     };
 
+    // A reload between the damage and the next change (a new instance's release check does one)
+    // must not drop the values either.
+    for (const bool reloadFirst : { false, true })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (juce::String (c.name) + (reloadFirst ? ", reloaded" : ""));
         auto settings = open();
         for (int i = 1; i <= 5; ++i)
         {
@@ -206,6 +209,8 @@ TEST_F (SharedPropertiesFileTest, ValuesSetBeforeTheFileWasDamagedAreWrittenAgai
         c.damage (file);
         juce::MemoryBlock damaged;
         file.loadFileAsData (damaged);
+        if (reloadFirst)
+            settings->reloadFromDisk();
 
         settings->setValue ("key6", "value 6");
         settings->saveIfNeeded();
