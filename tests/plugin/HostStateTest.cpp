@@ -3,6 +3,7 @@
 #include "plugin/GlowstackProcessor.h"
 #include "plugin/HostState.h"
 #include "plugin/Parameters.h"
+#include "tests/support/HostileStates.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -34,25 +36,14 @@ juce::MemoryBlock blobOf (const juce::String& text)
     return rawBlob (text, static_cast<juce::int64> (text.getNumBytesAsUTF8()));
 }
 
-// JUCE's binary XML over exactly these bytes, which need not be UTF-8: the length field counts
-// them all, and no zero byte follows, so a reader that runs past them leaves the block.
-juce::MemoryBlock exactBlob (std::string_view bytes, bool zeroByte = false)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (static_cast<int> (binaryXmlMagic));
-    out.writeInt (static_cast<int> (bytes.size()));
-    out.write (bytes.data(), bytes.size());
-    if (zeroByte)
-        out.writeByte (0);
-    return out.getMemoryBlock();
-}
+using gstk::test::repeated;
 
-std::string repeated (std::string_view piece, int times)
+// JUCE's binary XML over exactly these bytes, which need not be UTF-8: the length field counts
+// them all, and without zeroByte nothing follows, so a reader that runs past them leaves the block.
+juce::MemoryBlock exactBlob (const std::string& bytes, bool zeroByte = false)
 {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
+    const auto blob = gstk::test::binaryXml (bytes, zeroByte);
+    return { blob.data(), blob.size() };
 }
 
 const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
@@ -220,8 +211,6 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         return declaration + "<GlowstackState stateVersion=\"2\"><PARAM id=\"tube\" value=\"3.0\" note=\"" + std::string (note)
              + "\"/></GlowstackState>";
     };
-    const auto nested = declaration + "<GlowstackState stateVersion=\"2\">" + tubeThree + repeated ("<a>", 20000)
-                      + repeated ("</a>", 20000) + "</GlowstackState>";
     const auto entity = "<!DOCTYPE GlowstackState [<!ENTITY p \"" + tubeThree + "\">]><GlowstackState stateVersion=\"2\">&p;</GlowstackState>";
 
     struct Case
@@ -230,7 +219,7 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         juce::MemoryBlock blob;
         std::optional<int> size; // the size handed over when it is not the blob's
     };
-    const Case cases[] {
+    std::vector<Case> cases {
         { "empty", {}, {} },
         { "header only", juce::MemoryBlock (blobOf (good).getData(), 8), {} },
         { "a good blob with size 8", blobOf (good), 8 },
@@ -245,18 +234,18 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         { "a negative length field", rawBlob (good, -1), {} },
         { "a length field of 2^31", rawBlob (good, juce::int64 (1) << 31), {} },
         { "a length field of 2^32 - 16", rawBlob (good, (juce::int64 (1) << 32) - 16), {} },
-        { "a cut sequence ending a 12-byte blob", exactBlob ("<a>\xec"), {} },
-        { "a cut sequence after the root's start, no zero byte", exactBlob (declaration + "<GlowstackState>\xec"), {} },
         { "an overlong sequence", exactBlob (withNote ("\xc0\xaf"), true), {} },
         { "a surrogate", exactBlob (withNote ("\xed\xa0\x80"), true), {} },
         { "a code point above U+10FFFF", exactBlob (withNote ("\xf4\x90\x80\x80"), true), {} },
         { "a lone continuation byte", exactBlob (withNote ("\x80"), true), {} },
         { "a cut sequence inside a value", exactBlob (withNote ("\xf0\x9f\x8e"), true), {} },
-        { "20,000 nested elements", exactBlob (nested), {} },
-        { "a Workspace nested 20,000 deep", exactBlob (workspaceNestedTo (20000)), {} },
         { "one level deeper than a state may be", exactBlob (workspaceNestedTo (gstk::maxSavedStateDepth + 1)), {} },
         { "markup from a DOCTYPE entity", exactBlob (entity), {} },
     };
+    const auto hostileStates = gstk::test::hostileStates();
+    for (const auto& hostile : hostileStates)
+        if (! hostile.readable)
+            cases.push_back ({ hostile.name.c_str(), { hostile.blob.data(), hostile.blob.size() }, {} });
 
     for (const auto& c : cases)
     {
