@@ -69,8 +69,9 @@ public:
             }
             else if (startsWith ("<?"))
             {
-                if (! skipPast (2, "?>"))
-                    return false;
+                // Between elements JUCE's reader passes over an instruction, then loops for good
+                // when text follows it.
+                return false;
             }
             else if (startsWith ("<![CDATA["))
             {

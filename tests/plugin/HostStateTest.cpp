@@ -241,6 +241,7 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         { "a cut sequence inside a value", exactBlob (withNote ("\xf0\x9f\x8e"), true), {} },
         { "one level deeper than a state may be", exactBlob (workspaceNestedTo (gstk::maxSavedStateDepth + 1)), {} },
         { "markup from a DOCTYPE entity", exactBlob (entity), {} },
+        { "an instruction followed by text", blobOf (xmlDocument ("<GlowstackState stateVersion=\"2\">" + tubeThree + "<?pi?>text</GlowstackState>")), {} },
     };
     const auto hostileStates = gstk::test::hostileStates();
     for (const auto& hostile : hostileStates)
