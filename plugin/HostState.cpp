@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace gstk
 {
@@ -93,9 +94,15 @@ LoadedState splitSavedState (juce::ValueTree tree)
     if (loaded.workspace.isValid())
         tree.removeChild (loaded.workspace, nullptr);
 
-    for (int i = tree.getNumChildren() - 1; i >= 0; --i)
-        if (const auto child = tree.getChild (i); ! child.hasType (parameterType) || hasNonFiniteValue (child))
-            tree.removeChild (i, nullptr);
+    // Taken out together and the rest put back: removing children one by one moves all those
+    // after each, which for a blob of many thousands takes minutes.
+    std::vector<juce::ValueTree> kept;
+    for (const auto& child : tree)
+        if (child.hasType (parameterType) && ! hasNonFiniteValue (child))
+            kept.push_back (child);
+    tree.removeAllChildren (nullptr);
+    for (auto& child : kept)
+        tree.appendChild (child, nullptr);
 
     if (static_cast<int> (tree.getProperty (stateVersionProperty, 1)) < currentStateVersion)
     {
