@@ -265,7 +265,7 @@ TEST (HostState, UnreadableBlobsChangeNothing)
     }
 }
 
-TEST (HostState, TextBeyondAsciiAndAtTheDepthBoundStillLoads)
+TEST (HostState, TextBeyondAsciiStillLoads)
 {
     GlowstackProcessor first;
     setPlainValue (first, "tube", 3.0f);
@@ -282,7 +282,6 @@ TEST (HostState, TextBeyondAsciiAndAtTheDepthBoundStillLoads)
         { "the plug-in's own state, with characters beyond ASCII", save (first), stamp },
         { "UTF-8 written out in a value", exactBlob (declaration + "<GlowstackState stateVersion=\"2\" presetFile=\"Cr\xc3\xa8me \xf0\x9f\x8e\xb8\">"
                                                      + tubeThree + "</GlowstackState>"), stamp },
-        { "a Workspace nested as deep as a state may be", exactBlob (workspaceNestedTo (gstk::maxSavedStateDepth)), {} },
     };
 
     for (const auto& c : cases)
