@@ -1,5 +1,11 @@
 #include "plugin/HostState.h"
+#include "plugin/ReadableXml.h"
 #include "state/StateTreeIds.h"
+#include "state/TomlUtf8.h"
+
+#include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace gstk
 {
@@ -17,6 +23,29 @@ struct AddedParameter
     double value;
 };
 constexpr AddedParameter addedInVersion2[] { { "tight", 0.0 }, { "supply", 1.0 }, { "iron", 3.0 } };
+
+constexpr juce::uint32 binaryXmlMagic = 0x21324356; // "VC2!", as juce::AudioProcessor writes it
+
+// The text of JUCE's binary XML, found as juce::AudioProcessor::getXmlFromBinary finds it, up to
+// its first zero byte, where that reader's text ends too; empty when there is none.
+std::string_view binaryXmlText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return {};
+
+    const auto length = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (length <= 0)
+        return {};
+
+    const std::string_view text (static_cast<const char*> (data) + 8, static_cast<std::size_t> (juce::jmin (length, sizeInBytes - 8)));
+    return text.substr (0, text.find ('\0'));
+}
+
+// A PARAM child whose "value" would not give the parameter a finite number counts as missing.
+bool hasNonFiniteValue (const juce::ValueTree& parameter)
+{
+    return parameter.hasProperty (valueProperty) && ! std::isfinite (static_cast<double> (parameter[valueProperty]));
+}
 } // namespace
 
 int ParamIdOrder::compareElements (const juce::ValueTree& first, const juce::ValueTree& second)
@@ -41,12 +70,13 @@ juce::ValueTree makeSavedState (juce::ValueTree parameterCopy, int editorHeight,
 
 std::optional<juce::ValueTree> parseSavedState (const void* data, int sizeInBytes, const juce::Identifier& stateType)
 {
-    if (data == nullptr)
+    // JUCE's reader runs past the end of text that is not valid UTF-8, and recurses once per
+    // level of nesting, so it only ever sees checked text, copied with a terminating zero.
+    const auto text = binaryXmlText (data, sizeInBytes);
+    if (text.empty() || ! isValidUtf8 (text, text.size()) || ! isReadableXml (text, maxSavedStateDepth))
         return std::nullopt;
 
-    // JUCE checks the size, the magic and a positive length field, and cuts a length larger than
-    // the data to the data.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
     if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
         return std::nullopt;
 
@@ -64,9 +94,15 @@ LoadedState splitSavedState (juce::ValueTree tree)
     if (loaded.workspace.isValid())
         tree.removeChild (loaded.workspace, nullptr);
 
-    for (int i = tree.getNumChildren() - 1; i >= 0; --i)
-        if (! tree.getChild (i).hasType (parameterType))
-            tree.removeChild (i, nullptr);
+    // Taken out together and the rest put back: removing children one by one moves all those
+    // after each, which for a blob of many thousands takes minutes.
+    std::vector<juce::ValueTree> kept;
+    for (const auto& child : tree)
+        if (child.hasType (parameterType) && ! hasNonFiniteValue (child))
+            kept.push_back (child);
+    tree.removeAllChildren (nullptr);
+    for (auto& child : kept)
+        tree.appendChild (child, nullptr);
 
     if (static_cast<int> (tree.getProperty (stateVersionProperty, 1)) < currentStateVersion)
     {

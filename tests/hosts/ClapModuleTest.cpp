@@ -1,6 +1,7 @@
 // The built CLAP module, opened with dlopen and driven as a host drives it. Where the module's
 // behaviour comes from the processor, it is compared with the same processor run directly.
 #include "tests/hosts/ClapTestHost.h"
+#include "tests/support/HostileStates.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -680,6 +681,28 @@ TEST_F (ClapPlugin, GarbageOrBrokenStreamsChangeNothing)
         EXPECT_EQ (instance->value (clapIdOf ("volume")), 7.0) << c.what;
         EXPECT_EQ (instance->value (clapIdOf ("mode")), 0.0) << c.what;
         EXPECT_EQ (saveState (*instance), before) << c.what;
+    }
+}
+
+TEST_F (ClapPlugin, HostileStatesLeaveEveryParameterFiniteAndInRange)
+{
+    for (const auto& hostile : gstk::test::hostileStates())
+    {
+        flushValues (*instance, { { "depth", 7 }, { "tube", 3 } });
+        std::map<clap_id, double> before;
+        for (const auto& c : parameterCases)
+            before[c.clapId] = instance->value (c.clapId);
+
+        ByteSource source;
+        source.bytes.assign (hostile.blob.begin(), hostile.blob.end());
+        instance->state->load (instance->plugin, &source.stream);
+
+        for (const auto& c : parameterCases)
+        {
+            const auto value = instance->value (c.clapId);
+            EXPECT_TRUE (std::isfinite (value) && value >= c.minimum && value <= c.maximum) << hostile.name << ": " << c.id << " " << value;
+            EXPECT_EQ (value, hostile.readable ? c.defaultValue : before[c.clapId]) << hostile.name << ": " << c.id;
+        }
     }
 }
 

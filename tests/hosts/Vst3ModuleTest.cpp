@@ -1,6 +1,7 @@
 // The built VST3 module, loaded through JUCE's VST3 hosting as a host loads it.
 #include "tools/hostkit/HostedParameters.h"
 #include "tools/hostkit/ModuleHost.h"
+#include "tests/support/HostileStates.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,42 @@ TEST_F (Vst3Module, EveryLoadGivesTheSavedParametersAndNothingLaterUndoesTheHost
     juce::MemoryBlock after;
     plugin->getStateInformation (after);
     EXPECT_EQ (savedParameterValues (after), savedParameterValues (saved));
+}
+
+// The state blob JUCE's VST3 hosting would have written around the given component state: the
+// module gets exactly these bytes through the component's setState.
+juce::MemoryBlock hostedStateAround (const std::string& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")
+        ->addTextElement (juce::MemoryBlock (componentState.data(), componentState.size()).toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (state, blob);
+    return blob;
+}
+
+TEST_F (Vst3Module, HostileStatesLeaveEveryParameterFiniteAndInRange)
+{
+    for (const auto& hostile : gstk::test::hostileStates())
+    {
+        juce::String error;
+        ASSERT_TRUE (gstk::host::setHostedParameter (*plugin, "depth", 7.0, error)) << error;
+        ASSERT_TRUE (gstk::host::setHostedParameter (*plugin, "tube", 3.0, error)) << error;
+        std::map<juce::String, float> before;
+        for (auto* parameter : plugin->getParameters())
+            before[parameter->getName (100)] = parameter->getValue();
+
+        const auto blob = hostedStateAround (hostile.blob);
+        plugin->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+        for (auto* parameter : plugin->getParameters())
+        {
+            const auto name = parameter->getName (100);
+            const auto value = parameter->getValue();
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << hostile.name << ": " << name << " " << value;
+            EXPECT_EQ (value, hostile.readable ? parameter->getDefaultValue() : before[name]) << hostile.name << ": " << name;
+        }
+    }
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 #include "plugin/GlowstackProcessor.h"
 #include "plugin/HostState.h"
 #include "plugin/Parameters.h"
+#include "tests/support/HostileStates.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -29,6 +34,27 @@ juce::MemoryBlock rawBlob (const juce::String& text, juce::int64 lengthField, ju
 juce::MemoryBlock blobOf (const juce::String& text)
 {
     return rawBlob (text, static_cast<juce::int64> (text.getNumBytesAsUTF8()));
+}
+
+using gstk::test::repeated;
+
+// JUCE's binary XML over exactly these bytes, which need not be UTF-8: the length field counts
+// them all, and without zeroByte nothing follows, so a reader that runs past them leaves the block.
+juce::MemoryBlock exactBlob (const std::string& bytes, bool zeroByte = false)
+{
+    const auto blob = gstk::test::binaryXml (bytes, zeroByte);
+    return { blob.data(), blob.size() };
+}
+
+const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+const std::string tubeThree = "<PARAM id=\"tube\" value=\"3.0\"/>";
+
+// A state that sets tube 3 and holds a Workspace child with elements nested inside it down to
+// the given depth of the whole document.
+std::string workspaceNestedTo (int depth)
+{
+    return declaration + "<GlowstackState stateVersion=\"2\">" + tubeThree + "<Workspace>" + repeated ("<a>", depth - 2)
+         + repeated ("</a>", depth - 2) + "</Workspace></GlowstackState>";
 }
 
 juce::String xmlDocument (const juce::String& body)
@@ -180,13 +206,20 @@ TEST (HostState, UnreadableBlobsChangeNothing)
 
     const auto cutInsideTheText = good.substring (0, good.indexOf ("value=") + 8);
 
+    // Each of these sets tube 3 should a reader take it.
+    const auto withNote = [] (std::string_view note) {
+        return declaration + "<GlowstackState stateVersion=\"2\"><PARAM id=\"tube\" value=\"3.0\" note=\"" + std::string (note)
+             + "\"/></GlowstackState>";
+    };
+    const auto entity = "<!DOCTYPE GlowstackState [<!ENTITY p \"" + tubeThree + "\">]><GlowstackState stateVersion=\"2\">&p;</GlowstackState>";
+
     struct Case
     {
         const char* name;
         juce::MemoryBlock blob;
         std::optional<int> size; // the size handed over when it is not the blob's
     };
-    const Case cases[] {
+    std::vector<Case> cases {
         { "empty", {}, {} },
         { "header only", juce::MemoryBlock (blobOf (good).getData(), 8), {} },
         { "a good blob with size 8", blobOf (good), 8 },
@@ -201,7 +234,19 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         { "a negative length field", rawBlob (good, -1), {} },
         { "a length field of 2^31", rawBlob (good, juce::int64 (1) << 31), {} },
         { "a length field of 2^32 - 16", rawBlob (good, (juce::int64 (1) << 32) - 16), {} },
+        { "an overlong sequence", exactBlob (withNote ("\xc0\xaf"), true), {} },
+        { "a surrogate", exactBlob (withNote ("\xed\xa0\x80"), true), {} },
+        { "a code point above U+10FFFF", exactBlob (withNote ("\xf4\x90\x80\x80"), true), {} },
+        { "a lone continuation byte", exactBlob (withNote ("\x80"), true), {} },
+        { "a cut sequence inside a value", exactBlob (withNote ("\xf0\x9f\x8e"), true), {} },
+        { "one level deeper than a state may be", exactBlob (workspaceNestedTo (gstk::maxSavedStateDepth + 1)), {} },
+        { "markup from a DOCTYPE entity", exactBlob (entity), {} },
+        { "an instruction followed by text", blobOf (xmlDocument ("<GlowstackState stateVersion=\"2\">" + tubeThree + "<?pi?>text</GlowstackState>")), {} },
     };
+    const auto hostileStates = gstk::test::hostileStates();
+    for (const auto& hostile : hostileStates)
+        if (! hostile.readable)
+            cases.push_back ({ hostile.name.c_str(), { hostile.blob.data(), hostile.blob.size() }, {} });
 
     for (const auto& c : cases)
     {
@@ -218,6 +263,112 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         EXPECT_EQ (processor.stateLoadsStarted.load(), 0) << c.name;
         EXPECT_EQ (processor.stateLoadsCompleted.load(), 0) << c.name;
     }
+}
+
+TEST (HostState, TextBeyondAsciiStillLoads)
+{
+    GlowstackProcessor first;
+    setPlainValue (first, "tube", 3.0f);
+    const juce::String stamp (juce::CharPointer_UTF8 ("Cr\xc3\xa8me \xf0\x9f\x8e\xb8"));
+    first.parameters.state.setProperty ("presetFile", stamp, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+        juce::String stamp; // the "presetFile" the load gives
+    };
+    const Case cases[] {
+        { "the plug-in's own state, with characters beyond ASCII", save (first), stamp },
+        { "UTF-8 written out in a value", exactBlob (declaration + "<GlowstackState stateVersion=\"2\" presetFile=\"Cr\xc3\xa8me \xf0\x9f\x8e\xb8\">"
+                                                     + tubeThree + "</GlowstackState>"), stamp },
+    };
+
+    for (const auto& c : cases)
+    {
+        GlowstackProcessor processor;
+        load (processor, c.blob);
+        EXPECT_EQ (processor.stateLoadsCompleted.load(), 1) << c.name;
+        EXPECT_EQ (plainValue (processor, "tube"), 3.0f) << c.name;
+        EXPECT_EQ (processor.parameters.state["presetFile"].toString(), c.stamp) << c.name;
+    }
+}
+
+// A host may load on a thread with a small stack; JUCE's XML reader recurses once per level of
+// nesting and would run off its end long before 20,000 levels.
+TEST (HostState, NestingIsBoundedOnAHostThreadWithA256KiBStack)
+{
+    GlowstackProcessor own;
+    own.parameters.state.setProperty ("preset", 3, nullptr);
+    for (int i = 1; i < 4; ++i)
+        own.workspace->history.store (i, own.workspace->captureState(), "stored");
+    own.workspace->updateSavedState();
+    const auto deepestOwnState = save (own);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+        bool loads;
+    };
+    const Case cases[] {
+        { "the plug-in's own state with every register stored", deepestOwnState, true },
+        { "a Workspace nested as deep as a state may be", exactBlob (workspaceNestedTo (gstk::maxSavedStateDepth)), true },
+        { "a Workspace nested 20,000 deep", exactBlob (workspaceNestedTo (20000)), false },
+    };
+
+    struct SmallStackThread final : juce::Thread
+    {
+        SmallStackThread (GlowstackProcessor& p, const juce::MemoryBlock& b) : juce::Thread ("host", 256 * 1024), processor (p), blob (b) {}
+        void run() override { load (processor, blob); }
+        GlowstackProcessor& processor;
+        const juce::MemoryBlock& blob;
+    };
+
+    for (const auto& c : cases)
+    {
+        GlowstackProcessor processor;
+        SmallStackThread host (processor, c.blob);
+        ASSERT_TRUE (host.startThread()) << c.name;
+        ASSERT_TRUE (host.waitForThreadToExit (10000)) << c.name;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (processor.stateLoadsCompleted.load(), c.loads ? 1 : 0) << c.name;
+    }
+}
+
+// The value of a "PARAM" child reaches the parameter as a number; one that is not finite counts
+// as no child at all, while finite numbers out of range are still clamped.
+TEST (HostState, NonFiniteValuesCountAsMissingParameters)
+{
+    for (const char* text : { "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999" })
+    {
+        GlowstackProcessor processor;
+        juce::String params;
+        for (const char* id : gstk::parameterIds)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+            params << "<PARAM id=\"" << id << "\" value=\"" << text << "\"/>";
+        }
+
+        load (processor, blobOf (xmlDocument ("<GlowstackState stateVersion=\"2\">" + params + "</GlowstackState>")));
+        ASSERT_EQ (processor.stateLoadsCompleted.load(), 1) << text;
+        for (const char* id : gstk::parameterIds)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id << "=" << text;
+            EXPECT_TRUE (std::isfinite (plainValue (processor, id))) << id << "=" << text;
+        }
+
+        load (processor, blobOf (xmlDocument (juce::String ("<GlowstackState><PARAM id=\"tight\" value=\"") + text + "\"/></GlowstackState>")));
+        EXPECT_EQ (plainValue (processor, "tight"), 0.0f) << text << ": a version-1 state's missing tight takes its upgrade value";
+    }
+
+    GlowstackProcessor processor;
+    load (processor, blobOf (xmlDocument ("<GlowstackState stateVersion=\"2\"><PARAM id=\"depth\" value=\"1e308\"/>"
+                                          "<PARAM id=\"volume\" value=\"-5\"/></GlowstackState>")));
+    EXPECT_EQ (plainValue (processor, "depth"), 10.0f);
+    EXPECT_EQ (plainValue (processor, "volume"), 0.0f);
 }
 
 TEST (HostState, LengthFieldLargerThanTheDataLoadsACompleteDocument)

@@ -32,7 +32,7 @@ bool parseOptions (int argc, char** argv, Options& options)
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String key (argv[i]);
-        const juce::String value (juce::CharPointer_UTF8 (argv[i + 1]));
+        const juce::String value { juce::CharPointer_UTF8 (argv[i + 1]) };
         if (key == "--out")
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (key == "--tables")
