@@ -1,9 +1,9 @@
 #include "plugin/HostState.h"
 #include "plugin/ReadableXml.h"
+#include "state/ParameterValue.h"
 #include "state/StateTreeIds.h"
 #include "state/TomlUtf8.h"
 
-#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -41,11 +41,6 @@ std::string_view binaryXmlText (const void* data, int sizeInBytes)
     return text.substr (0, text.find ('\0'));
 }
 
-// A PARAM child whose "value" would not give the parameter a finite number counts as missing.
-bool hasNonFiniteValue (const juce::ValueTree& parameter)
-{
-    return parameter.hasProperty (valueProperty) && ! std::isfinite (static_cast<double> (parameter[valueProperty]));
-}
 } // namespace
 
 int ParamIdOrder::compareElements (const juce::ValueTree& first, const juce::ValueTree& second)

@@ -1,4 +1,5 @@
 #include "state/Workspace.h"
+#include "state/ParameterValue.h"
 #include "state/StateTreeIds.h"
 
 namespace gstk
@@ -76,8 +77,9 @@ void Workspace::applyState (const juce::ValueTree& state)
     juce::ValueTree next (stateType);
     next.copyPropertiesFrom (state, nullptr);
 
+    // A parameter whose stored value is not a finite number is left out: it takes its default.
     for (const auto& child : state)
-        if (child.hasType (parameterType) || child.hasType (presetRefType))
+        if ((child.hasType (parameterType) && ! hasNonFiniteValue (child)) || child.hasType (presetRefType))
             next.appendChild (child.createCopy(), nullptr);
 
     // JUCE matches parameters by "id" whatever the child's type, so every such child goes.

@@ -183,6 +183,27 @@ TEST_F (WorkspaceTest, ApplyKeepsTheTreeTypeAndTakesOnlyParametersStampsAndPrese
     EXPECT_EQ (parameters.state.getNumChildren(), 13); // twelve parameters and the preset reference
 }
 
+// A register of a hostile host state holds values that are not numbers; recalling it must not
+// hand them to the parameters.
+TEST_F (WorkspaceTest, ARegisterValueThatIsNotAFiniteNumberGivesTheParameterItsDefault)
+{
+    auto tree = workspaceTree();
+    auto stored = tree.getChildWithName ("Snaps").getChild (2).getChild (0);
+    stored.getChildWithProperty (idProperty, "volume").setProperty (valueProperty, "nan", nullptr);
+    stored.getChildWithProperty (idProperty, "tight").setProperty (valueProperty, "-inf", nullptr);
+    stored.getChildWithProperty (idProperty, "contour").setProperty (valueProperty, "1e999", nullptr);
+    workspace->restore (tree);
+    setPlain ("volume", 2.0f);
+    setPlain ("tight", 4.0f);
+    setPlain ("contour", 3.0f);
+
+    workspace->history.select (2);
+    EXPECT_EQ (plain ("depth"), 8.0f);
+    EXPECT_EQ (plain ("volume"), 5.0f);
+    EXPECT_EQ (plain ("tight"), 5.0f);
+    EXPECT_EQ (plain ("contour"), 5.0f);
+}
+
 TEST_F (WorkspaceTest, RestoreDropsRegisterStatesOfAnotherType)
 {
     auto tree = workspaceTree();
