@@ -1255,3 +1255,14 @@ TEST_F (ClapModuleTest, EveryLoadGivesTheSavedParametersWhateverThreadRunsTheMes
 }
 
 } // namespace
+
+// In this program (no editor, so no X libraries that JUCE opens at run time) LeakSanitizer's exit
+// scan of thread-local storage crashes (GCC 12 on glibc 2.36, depending on where the program's
+// code lies) after the module has gone. Left out of the roots, thread-local storage can only make
+// it report more leaks, never hide one; in programs that open the editor it would report the
+// dynamic loader's own lists as leaks, so this stays here.
+extern "C" const char* __lsan_default_options();
+extern "C" const char* __lsan_default_options()
+{
+    return "use_tls=0";
+}

@@ -383,13 +383,3 @@ bool readable (int fd, int timeoutMs)
 }
 
 } // namespace gstk::test
-
-// The module is unloaded at exit, before LeakSanitizer looks for leaks, and the sanitizer (GCC 12
-// on glibc 2.36) can then crash reading the unloaded module's thread-local blocks, depending on
-// where the program's code lies. It leaves thread-local storage out of the roots it scans: that
-// can only report more leaks, never hide one.
-extern "C" const char* __lsan_default_options();
-extern "C" const char* __lsan_default_options()
-{
-    return "use_tls=0";
-}
