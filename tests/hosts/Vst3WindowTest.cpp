@@ -268,7 +268,8 @@ TEST_F (Vst3Window, EveryDragEndsWithinATenthOfASecondOfItsRelease)
     gstk::test::XTestInput input (pump);
     ASSERT_TRUE (input.available());
 
-    const auto delays = gstk::test::dragReleaseDelays (input, 785, 569, 20, 40, [&] { return gestures.ends.load(); });
+    const auto knob = stageRectOf ("knob_depth.webp").getCentre();
+    const auto delays = gstk::test::dragReleaseDelays (input, knob.x, knob.y, 20, 40, [&] { return gestures.ends.load(); });
     for (size_t i = 0; i < delays.size(); ++i)
         EXPECT_LE (delays[i], 100) << "drag " << i;
     EXPECT_EQ (gestures.starts.load(), 40);
